@@ -1,0 +1,18 @@
+"""Boots the image around the built-in kernel under real firmware, and shows the console."""
+
+from emulator import KERNEL_DONE, U_BOOT_LOAD_ADDRESS, Board
+from make_image import read_kernel, wrap
+from project import BUILT_IN_KERNEL, run_tool
+
+
+def main():
+    image = wrap(read_kernel(BUILT_IN_KERNEL)).flat_binary()
+
+    print("==== From a boot loader: U-Boot's bootz")
+    with Board(echo=True) as board:
+        board.start_u_boot(image, f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}")
+        board.expect(KERNEL_DONE)
+
+
+if __name__ == "__main__":
+    run_tool(main)
