@@ -3,7 +3,6 @@
 #include "image_layout.h"
 
 ENTRY(image_entry_block)
-EXTERN(start_from_uefi)
 
 SECTIONS
 {
@@ -67,7 +66,8 @@ data_virtual_size = image_virtual_size - data_start;
 kernel_room_under_uefi = KERNEL_ROOM_UNDER_UEFI;
 
 ASSERT(SIZEOF(.constructors) == 0, "static constructor or destructor: nothing would run it")
-ASSERT(SIZEOF(.got) == 0, "global offset table: nothing would relocate it")
+ASSERT(SIZEOF(.got) == 0,
+       "global offset table (is there an inline variable?): nothing would relocate it")
 
 ASSERT(start_from_boot_loader == HEADERS_SIZE,
        "start-up code out of order: start_from_boot_loader must be at BaseOfCode")

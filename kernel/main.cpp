@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+#include <libfdt.h>
+
+#include "image_layout.h"
 #include "kernel/checksum.h"
+#include "kernel/pci_report.h"
 #include "kernel/serial.h"
+#include "kernel/uefi_report.h"
 #include "processor.h"
 
 extern "C" const uint8_t kernel_start[];
@@ -29,5 +34,9 @@ extern "C" void kernel_main(uint32_t r0, uint32_t machine_number, const void* ha
     report("processor mode=%s cpsr=%#x mmu=%s dcache=%s", mode_name(state.cpsr), state.cpsr,
            on_or_off(state.control & SCTLR_M), on_or_off(state.control & SCTLR_C));
     report("self bytes=%u adler32=%#x", kernel_size, checksum({kernel_start, kernel_size}));
+    if (machine_number == MACHINE_NUMBER_NONE && fdt_check_header(handoff_params) == 0) {
+        report_uefi_handoff(handoff_params);
+        report_pci_bridges();
+    }
     report("done");
 }

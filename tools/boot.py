@@ -13,6 +13,11 @@ def main():
         board.start_u_boot(image, f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}")
         board.expect(KERNEL_DONE)
 
+    print("\n==== As an EFI application: EDK2")
+    with Board(echo=True) as board:
+        board.start_edk2(image, "console=serial")
+        board.expect(KERNEL_DONE)
+
 
 if __name__ == "__main__":
     run_tool(main)

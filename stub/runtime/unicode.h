@@ -29,6 +29,10 @@ constexpr bool is_low_surrogate(char32_t unit) {
     return (unit & ~SURROGATE_MASK) == LOW_SURROGATES;
 }
 
+constexpr bool is_surrogate(char32_t unit) {
+    return is_high_surrogate(unit) || is_low_surrogate(unit);
+}
+
 constexpr uint32_t utf8_length(char32_t character) {
     if (character < 0x80) return 1;
     if (character < 0x800) return 2;
@@ -44,5 +48,5 @@ inline char32_t take_utf16_character(const utf16_unit*& text) {
         return FIRST_PAIRED_CHARACTER + ((unit & SURROGATE_MASK) << SURROGATE_BITS) +
                (low & SURROGATE_MASK);
     }
-    return is_high_surrogate(unit) || is_low_surrogate(unit) ? REPLACEMENT_CHARACTER : unit;
+    return is_surrogate(unit) ? REPLACEMENT_CHARACTER : unit;
 }
