@@ -36,5 +36,10 @@ boot:
 	$(call set_up,boot)
 	$(PYTHON) tools/boot.py
 
+bench:
+	$(call set_up,boot bench)
+	tools/build.sh target reference
+	PYTHONPATH=tools $(PYTHON) bench/bench.py $${KERNEL+"--kernel=$$KERNEL"}
+
 clean:
 	rm -rf build

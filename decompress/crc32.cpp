@@ -24,7 +24,6 @@ void xz_crc32_init() {
     uint32_t byte = 0;
     for (uint32_t& entry : *pointer_table.crc32_lookup_table) {
         uint32_t remainder = byte++;
-#pragma GCC unroll 1
         for (int bit = 0; bit < 8; ++bit) {
             remainder = (remainder >> 1) ^ ((remainder & 1) != 0 ? CRC32_POLYNOMIAL : 0);
         }
@@ -37,7 +36,6 @@ uint32_t xz_crc32(const uint8_t* buf, size_t size, uint32_t crc) {
     crc = ~crc;
 
     if (reinterpret_cast<uintptr_t>(buf) % sizeof(aliasing_word) == 0) {
-#pragma GCC unroll 4
         for (; size >= sizeof(aliasing_word); size -= sizeof(aliasing_word)) {
             crc ^= *reinterpret_cast<const aliasing_word*>(buf);
             crc = shift_byte(table, shift_byte(table, shift_byte(table, shift_byte(table, crc))));

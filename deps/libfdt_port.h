@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+// A tree that could not be written is thrown away, so nothing needs to be undone in it.
+#define FDT_ASSUME_MASK ASSUME_NO_ROLLBACK
+
 _Noreturn void report_buffer_overflow(const char* routine);
 
 // Halts rather than read past an object whose size the compiler knows.

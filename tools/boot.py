@@ -1,6 +1,6 @@
 """Boots the image around the built-in kernel under real firmware, and shows the console."""
 
-from emulator import KERNEL_DONE, U_BOOT_LOAD_ADDRESS, Board
+from emulator import BOOTZ, KERNEL_DONE, Board
 from make_image import read_kernel, wrap
 from project import BUILT_IN_KERNEL, run_tool
 
@@ -10,7 +10,7 @@ def main():
 
     print("==== From a boot loader: U-Boot's bootz")
     with Board(echo=True) as board:
-        board.start_u_boot(image, f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}")
+        board.start_u_boot(image, BOOTZ)
         board.expect(KERNEL_DONE)
 
     print("\n==== As an EFI application: EDK2")

@@ -19,4 +19,4 @@ if [ ! -f "$tree/build.ninja" ]; then
     echo "Compiling in $tree"
     quietly cmake -G Ninja -S . -B "$tree" ${toolchain:+"$toolchain"}
 fi
-quietly ninja -C "$tree" "$@"
+quietly ninja --quiet -C "$tree" "$@"

@@ -1,5 +1,6 @@
 """QEMU's virt board under real firmware, with a time limit on every run."""
 
+import json
 import os
 import pathlib
 import re
@@ -19,6 +20,7 @@ EDK2_VARIABLES = pathlib.Path("/usr/share/AAVMF/AAVMF32_VARS.fd")
 RAM_BASE = 0x40000000
 RAM_SIZE = 1 << 30
 U_BOOT_LOAD_ADDRESS = 0x40400000
+BOOTZ = f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}"
 KERNEL_DONE = "kernel: done\n"
 TIME_LIMIT = 120
 
@@ -71,25 +73,20 @@ class Debugger:
         self._ask("c")
         self._ask(f"z1,{address:x},4")
 
-    def monitor(self, command):
-        output = b""
-        reply = self._ask(f"qRcmd,{command.encode().hex()}")
-        while reply != "OK":
-            output += bytes.fromhex(reply[1:])
-            reply = self._receive()
-        return output.decode()
-
 
 class Board:
     """One run of the emulator, which ends with the `with` block."""
 
-    def __init__(self, hyp=False, cpu="cortex-a15", echo=False, time_limit=TIME_LIMIT):
+    def __init__(self, hyp=False, cpu="cortex-a15", echo=False, count_instructions=False,
+                 time_limit=TIME_LIMIT):
         self._temporary = tempfile.TemporaryDirectory(prefix="tevra-")
         self.folder = pathlib.Path(self._temporary.name)
         self._arguments = [
             "-M", f"virt,highmem=off,virtualization={'on' if hyp else 'off'}", "-cpu", cpu,
             "-m", f"{RAM_SIZE >> 20}", "-nic", "none", "-display", "none", "-monitor", "none",
             "-serial", "stdio", "-gdb", f"unix:{self.folder}/gdb,server=on,wait=off"]
+        if count_instructions:
+            self.add("-icount", "shift=0", "-qmp", f"unix:{self.folder}/qmp,server=on,wait=off")
         self._echo = echo
         self._time_limit = time_limit
         self._process = self._debugger = self._deadline = None
@@ -163,6 +160,15 @@ class Board:
             except (FileNotFoundError, ConnectionRefusedError):
                 self._read_console("its debugger port", patience=0.05)
         return self._debugger
+
+    def instructions(self):
+        """How many have been executed so far, on a board that counts them."""
+        with socket.socket(socket.AF_UNIX) as connection:
+            connection.settimeout(self._time_limit)
+            connection.connect(str(self.folder / "qmp"))
+            connection.sendall(b'{"execute": "qmp_capabilities"}{"execute": "query-replay"}')
+            replies = (json.loads(line).get("return") for line in connection.makefile())
+            return next(reply for reply in replies if reply)["icount"]
 
     def type(self, text):
         self._process.stdin.write(text.encode())
