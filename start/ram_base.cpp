@@ -7,6 +7,7 @@
 #include <libfdt.h>
 
 #include "alignment.h"
+#include "deps/tree_check.h"
 #include "image_layout.h"
 
 namespace {
@@ -55,7 +56,8 @@ uint32_t read_root_cell_count(const void* tree, const char* name) {
 
 uint32_t resolve_ram_base(uint32_t candidate, const void* tree) {
     // An arbitrary block need not be aligned, and the MMU is still off.
-    if (tree == nullptr || fdt32_to_cpu(load_unaligned<fdt32_t>(tree)) != FDT_MAGIC) {
+    if (tree == nullptr || fdt32_to_cpu(load_unaligned<fdt32_t>(tree)) != FDT_MAGIC ||
+        !is_safe_to_walk(tree)) {
         return candidate;
     }
 

@@ -5,6 +5,7 @@
 #include <libfdt.h>
 
 #include "chosen_properties.h"
+#include "deps/tree_check.h"
 #include "stub/runtime/configuration_table.h"
 #include "stub/runtime/console.h"
 #include "stub/runtime/firmware.h"
@@ -36,7 +37,7 @@ bool copy_tree(void* tree, const void* given_tree, uint32_t given_bytes) {
         stub_log(SEVERITY_ERROR "ERROR: Truncated device tree! foo!\n");
         return false;
     }
-    return fdt_open_into(given_tree, tree, HANDOFF_TREE_SIZE) == 0;
+    return is_safe_to_copy(given_tree) && fdt_open_into(given_tree, tree, HANDOFF_TREE_SIZE) == 0;
 }
 
 bool generate_tree(void* tree) {

@@ -148,14 +148,14 @@ std::string_view emit_digits(char* end, uint64_t value, uint32_t base, const con
 }
 
 // The sign or the "0x" in front of the digits; no conversion has both.
-std::string_view number_prefix(const conversion& how, bool negative, uint32_t base) {
+const char* number_prefix(const conversion& how, bool negative, uint32_t base) {
     if (how.has(SIGNED_VALUE)) {
         if (negative) return "-";
         if (how.has(SHOW_PLUS)) return "+";
         if (how.has(SHOW_SPACE)) return " ";
     }
     if (base == 16 && how.has(ALTERNATE_FORM)) return how.has(LOWER_CASE) ? "0x" : "0X";
-    return {};
+    return "";
 }
 
 void put_number(bounded_output& out, conversion how, uint64_t value, uint32_t base) {
