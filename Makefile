@@ -41,5 +41,15 @@ bench:
 	tools/build.sh target reference
 	PYTHONPATH=tools $(PYTHON) bench/bench.py $${KERNEL+"--kernel=$$KERNEL"}
 
+test:
+	$(call set_up,boot test)
+	tools/build.sh target test_programs
+	tools/build.sh host
+	ctest --test-dir build/host --parallel $$(nproc) --output-on-failure --no-tests=error
+
+lint:
+	$(call set_up,lint)
+	$(PYTHON) tools/lint.py
+
 clean:
 	rm -rf build

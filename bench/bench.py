@@ -19,9 +19,18 @@ KERNEL_DESTINATION = RAM_BASE + 0x8000
 TIME_LIMIT = 900
 
 
+class CountingBoard(Board):
+    def __init__(self):
+        super().__init__(time_limit=TIME_LIMIT)
+        self.add("-icount", "shift=0")
+
+    def instructions(self):
+        return self.control("query-replay")["icount"]
+
+
 def count_boot(kernel, image):
     """From the image's first instruction to the kernel's first, as U-Boot starts it."""
-    with Board(count_instructions=True, time_limit=TIME_LIMIT) as board:
+    with CountingBoard() as board:
         board.start_u_boot(image.flat_binary())
         board.expect("=> ")
         debugger = board.debugger
@@ -35,7 +44,7 @@ def count_boot(kernel, image):
 
 
 def count_reference(stream):
-    with Board(count_instructions=True, time_limit=TIME_LIMIT) as board:
+    with CountingBoard() as board:
         path = board.file("stream", struct.pack("<I", len(stream)) + stream)
         board.start("-S", "-device", f"loader,file={REFERENCE},cpu-num=0",
                     "-device", f"loader,file={path},addr={REFERENCE_STREAM_ADDRESS},force-raw=on")

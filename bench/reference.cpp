@@ -9,7 +9,6 @@
 #include "decompress/arena.h"
 #include "image_layout.h"
 
-
 #define STACK_TOP "0x40400000"
 
 // bench.py puts the length of the stream here, and the stream behind it.

@@ -14,7 +14,8 @@ bool is_safe_to_walk(const void* tree) {
         const uint32_t tag = fdt_next_tag(tree, offset, &next);
         if (tag == FDT_END) return true;
 
-        const auto* property = reinterpret_cast<const struct fdt_property*>(structure + static_cast<uintptr_t>(offset));
+        const auto* property = reinterpret_cast<const struct fdt_property*>(
+            structure + static_cast<uintptr_t>(offset));
         if (tag == FDT_PROP && fdt32_to_cpu(property->len) > INT32_MAX) return false;
     }
 }

@@ -6,9 +6,9 @@
 
 #define XZ_DEC_SINGLE
 #define XZ_DEC_ARM
-
-// The library marks its two outer state machines so. They run once for each chunk of the stream.
-#define NOINLINE __attribute__((cold))
+#ifndef NOINLINE
+#define NOINLINE
+#endif
 
 void* arena_alloc(int32_t size);
 void arena_release(void* block);

@@ -56,16 +56,16 @@ boot_header:
 
 pe_image_header:
         .ascii  "PE\0\0"
-        .hword  IMAGE_FILE_MACHINE_ARMTHUMB_MIXED
+        .hword  IMAGE_FILE_MACHINE_ARMTHUMB_MIXED @ Machine
         .hword  2                               @ NumberOfSections
         .word   0                               @ TimeDateStamp
         .word   0, 0                            @ PointerToSymbolTable, NumberOfSymbols
         .hword  pe_sections - optional_header   @ SizeOfOptionalHeader
         .hword  IMAGE_FILE_EXECUTABLE_IMAGE | IMAGE_FILE_LINE_NUMS_STRIPPED | \
-                IMAGE_FILE_32BIT_MACHINE | IMAGE_FILE_DEBUG_STRIPPED
+                IMAGE_FILE_32BIT_MACHINE | IMAGE_FILE_DEBUG_STRIPPED @ Characteristics
 
 optional_header:
-        .hword  IMAGE_NT_OPTIONAL_HDR32_MAGIC
+        .hword  IMAGE_NT_OPTIONAL_HDR32_MAGIC   @ Magic
         .byte   2, 0x14                         @ MajorLinkerVersion, MinorLinkerVersion
         .word   text_size                       @ SizeOfCode
         .word   data_virtual_size               @ SizeOfInitializedData
@@ -76,14 +76,14 @@ optional_header:
         .word   0                               @ ImageBase
         .word   SECTION_ALIGNMENT               @ SectionAlignment
         .word   FILE_ALIGNMENT                  @ FileAlignment
-        .hword  0, 0                            @ Major-, MinorOperatingSystemVersion
-        .hword  1, 0                            @ Major-, MinorImageVersion
-        .hword  0, 0                            @ Major-, MinorSubsystemVersion
+        .hword  0, 0                            @ MajorOperatingSystemVersion, and Minor
+        .hword  1, 0                            @ MajorImageVersion, and Minor
+        .hword  0, 0                            @ MajorSubsystemVersion, and Minor
         .word   0                               @ Win32VersionValue
         .word   image_virtual_size              @ SizeOfImage
         .word   HEADERS_SIZE                    @ SizeOfHeaders
         .word   0                               @ CheckSum
-        .hword  IMAGE_SUBSYSTEM_EFI_APPLICATION
+        .hword  IMAGE_SUBSYSTEM_EFI_APPLICATION @ Subsystem
         .hword  0                               @ DllCharacteristics
         .word   0, 0                            @ SizeOfStackReserve, SizeOfStackCommit
         .word   0, 0                            @ SizeOfHeapReserve, SizeOfHeapCommit

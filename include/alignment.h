@@ -20,7 +20,9 @@ template <typename T>
 struct [[gnu::packed, gnu::may_alias]] unaligned {
     T value;
 
-    constexpr operator T() const { return value; }
+    constexpr operator T() const {
+        return value;
+    }
 };
 
 template <typename T>

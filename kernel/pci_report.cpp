@@ -12,7 +12,8 @@ constexpr uint32_t DEVICE_SHIFT = 15;
 constexpr uint32_t DEVICES_PER_BUS = 32;
 
 uint16_t read_configuration(uint32_t device, uint32_t offset) {
-    return *reinterpret_cast<volatile uint16_t*>(CONFIGURATION_SPACE + (device << DEVICE_SHIFT) + offset);
+    return *reinterpret_cast<volatile uint16_t*>(CONFIGURATION_SPACE + (device << DEVICE_SHIFT) +
+                                                 offset);
 }
 
 }  // namespace
@@ -20,7 +21,8 @@ uint16_t read_configuration(uint32_t device, uint32_t offset) {
 void report_pci_bridges() {
     for (uint32_t device = 0; device < DEVICES_PER_BUS; ++device) {
         if (read_configuration(device, PCI_CLASS) != PCI_CLASS_BRIDGE) continue;
-        const bool mastering = (read_configuration(device, PCI_COMMAND) & PCI_COMMAND_BUS_MASTER) != 0;
+        const bool mastering =
+            (read_configuration(device, PCI_COMMAND) & PCI_COMMAND_BUS_MASTER) != 0;
         report("bridge device=%u bus_master=%s", device, mastering ? "on" : "off");
     }
 }

@@ -77,8 +77,9 @@ const Record* record_if(const EFI_GUID& wanted, const EFI_CONFIGURATION_TABLE& t
 
 void report_table(const EFI_CONFIGURATION_TABLE& table) {
     const auto& [first, second, third, rest] = table.VendorGuid;
-    report("table guid=%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x address=%#p", first, second, third,
-           rest[0], rest[1], rest[2], rest[3], rest[4], rest[5], rest[6], rest[7], table.VendorTable);
+    report("table guid=%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x address=%#p", first, second,
+           third, rest[0], rest[1], rest[2], rest[3], rest[4], rest[5], rest[6], rest[7],
+           table.VendorTable);
 
     if (const auto* cpu = record_if<cpu_state_record>(CPU_STATE_RECORD_GUID, table)) {
         report("  cpu_state entry_cpsr=%#x entry_control=%#x exit_cpsr=%#x exit_control=%#x",

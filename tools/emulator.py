@@ -20,6 +20,7 @@ EDK2_VARIABLES = pathlib.Path("/usr/share/AAVMF/AAVMF32_VARS.fd")
 RAM_BASE = 0x40000000
 RAM_SIZE = 1 << 30
 U_BOOT_LOAD_ADDRESS = 0x40400000
+U_BOOT_LOAD = f"load virtio 0 {U_BOOT_LOAD_ADDRESS:#x} tevra.img"
 BOOTZ = f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}"
 KERNEL_DONE = "kernel: done\n"
 TIME_LIMIT = 120
@@ -77,16 +78,14 @@ class Debugger:
 class Board:
     """One run of the emulator, which ends with the `with` block."""
 
-    def __init__(self, hyp=False, cpu="cortex-a15", echo=False, count_instructions=False,
-                 time_limit=TIME_LIMIT):
+    def __init__(self, hyp=False, cpu="cortex-a15", echo=False, time_limit=TIME_LIMIT):
         self._temporary = tempfile.TemporaryDirectory(prefix="tevra-")
         self.folder = pathlib.Path(self._temporary.name)
         self._arguments = [
             "-M", f"virt,highmem=off,virtualization={'on' if hyp else 'off'}", "-cpu", cpu,
             "-m", f"{RAM_SIZE >> 20}", "-nic", "none", "-display", "none", "-monitor", "none",
-            "-serial", "stdio", "-gdb", f"unix:{self.folder}/gdb,server=on,wait=off"]
-        if count_instructions:
-            self.add("-icount", "shift=0", "-qmp", f"unix:{self.folder}/qmp,server=on,wait=off")
+            "-serial", "stdio", "-gdb", f"unix:{self.folder}/gdb,server=on,wait=off",
+            "-qmp", f"unix:{self.folder}/qmp,server=on,wait=off"]
         self._echo = echo
         self._time_limit = time_limit
         self._process = self._debugger = self._deadline = None
@@ -100,7 +99,7 @@ class Board:
         if self._debugger:
             self._debugger.close()
         if self._process:
-            self._process.kill()
+            self._process.terminate()
             self._process.communicate()
         self._temporary.cleanup()
 
@@ -121,12 +120,11 @@ class Board:
     def start(self, *arguments):
         self.add(*arguments)
         self._deadline = time.monotonic() + self._time_limit
-        try:
-            self._process = subprocess.Popen(
-                ["qemu-system-arm", *self._arguments], bufsize=0,
-                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        except OSError as error:
-            raise Failure(f"cannot start qemu-system-arm: {error.strerror}") from None
+        # The emulator ends in time even if this program is killed.
+        self._process = subprocess.Popen(
+            ["timeout", "--foreground", "--kill-after=5", str(self._time_limit + 10),
+             "qemu-system-arm", *self._arguments],
+            bufsize=0, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def start_u_boot(self, image, *commands):
         """Loads the image from a disk to U_BOOT_LOAD_ADDRESS, then types the commands."""
@@ -134,7 +132,11 @@ class Board:
         self.start("-bios", U_BOOT)
         self.expect("Hit any key")
         self.type("\n")
-        for command in (f"load virtio 0 {U_BOOT_LOAD_ADDRESS:#x} tevra.img", *commands):
+        self.command(U_BOOT_LOAD, *commands)
+
+    def command(self, *commands):
+        """Types each at U-Boot's next prompt."""
+        for command in commands:
             self.expect("=> ")
             self.type(f"{command}\n")
 
@@ -161,14 +163,16 @@ class Board:
                 self._read_console("its debugger port", patience=0.05)
         return self._debugger
 
-    def instructions(self):
-        """How many have been executed so far, on a board that counts them."""
+    def control(self, command, **arguments):
+        """Gives the emulator's answer to one QMP command."""
+        requests = [{"execute": "qmp_capabilities"},
+                    {"execute": command, "arguments": arguments, "id": command}]
         with socket.socket(socket.AF_UNIX) as connection:
             connection.settimeout(self._time_limit)
             connection.connect(str(self.folder / "qmp"))
-            connection.sendall(b'{"execute": "qmp_capabilities"}{"execute": "query-replay"}')
-            replies = (json.loads(line).get("return") for line in connection.makefile())
-            return next(reply for reply in replies if reply)["icount"]
+            connection.sendall("".join(map(json.dumps, requests)).encode())
+            replies = map(json.loads, connection.makefile())
+            return next(reply for reply in replies if reply.get("id") == command)["return"]
 
     def type(self, text):
         self._process.stdin.write(text.encode())

@@ -138,7 +138,7 @@ def named_path(text, variable):
     # An unset shell variable must not turn into a default.
     if not text:
         raise Failure(f"{variable} is set, but empty")
-    return pathlib.Path(text)
+    return pathlib.Path(os.path.expanduser(text))
 
 
 def main():

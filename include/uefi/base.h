@@ -42,7 +42,8 @@ consteval EFI_GUID guid(const char (&text)[37]) {
         uint32_t value = 0;
         for (; digits > 0; --digits, ++next) {
             if (*next == '-') ++next;
-            value = value << 4 | static_cast<uint32_t>(*next <= '9' ? *next - '0' : *next - 'a' + 10);
+            value =
+                value << 4 | static_cast<uint32_t>(*next <= '9' ? *next - '0' : *next - 'a' + 10);
         }
         return value;
     };

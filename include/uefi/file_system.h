@@ -2,7 +2,8 @@
 
 #include "uefi/base.h"
 
-constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID = guid("964e5b22-6459-11d2-8e39-00a0c969723b");
+constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID =
+    guid("964e5b22-6459-11d2-8e39-00a0c969723b");
 constexpr EFI_GUID EFI_FILE_INFO_ID = guid("09576e92-6d3f-11d2-8e39-00a0c969723b");
 
 constexpr uint64_t EFI_FILE_MODE_READ = 1;

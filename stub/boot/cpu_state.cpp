@@ -24,7 +24,8 @@ bool has_lpae() {
 EFI_STATUS record_cpu_state_and_check_lpae() {
     const processor_state state = read_processor_state();
     stub_log(SEVERITY_INFO "Entering in %s mode with MMU %sabled\n",
-             is_hyp_mode(state.cpsr) ? "HYP" : "SVC", (state.control & SCTLR_M) != 0 ? "en" : "dis");
+             is_hyp_mode(state.cpsr) ? "HYP" : "SVC",
+             (state.control & SCTLR_M) != 0 ? "en" : "dis");
 
     EFI_STATUS status = allocate_pool(EfiLoaderData, sizeof *cpu_state_table, &cpu_state_table);
     if (status != EFI_SUCCESS) {

@@ -51,12 +51,13 @@ struct kernel_launch {
 // Null when there is no frame buffer to describe.
 framebuffer_record* set_up_display() {
     UINTN handle_bytes = 0;
-    if (locate_handles(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, &handle_bytes, nullptr) != EFI_BUFFER_TOO_SMALL) {
+    if (locate_handles(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, &handle_bytes, nullptr) !=
+        EFI_BUFFER_TOO_SMALL) {
         return nullptr;
     }
     framebuffer_record* record = create_framebuffer_table();
-    if (record == nullptr ||
-        configure_display(record, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, handle_bytes) == EFI_SUCCESS) {
+    if (record == nullptr || configure_display(record, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID,
+                                               handle_bytes) == EFI_SUCCESS) {
         return record;
     }
     destroy_framebuffer_table(record);
@@ -64,12 +65,13 @@ framebuffer_record* set_up_display() {
 }
 
 // No signature covers these files, so they are read only when Secure Boot is known to be off.
-EFI_STATUS load_tree_files(const EFI_LOADED_IMAGE_PROTOCOL* loaded_image, const char* boot_arguments,
-                           memory_block& files) {
+EFI_STATUS load_tree_files(const EFI_LOADED_IMAGE_PROTOCOL* loaded_image,
+                           const char* boot_arguments, memory_block& files) {
     constexpr std::u16string_view OPTION = u"dtb=";
     if (query_secure_boot_state() == SECURE_BOOT_OFF) {
-        return load_option_named_files(loaded_image, OPTION.data(), OPTION.size() * sizeof(char16_t),
-                                       HIGHEST_ADDRESS, HIGHEST_ADDRESS, &files.addr, &files.bytes);
+        return load_option_named_files(loaded_image, OPTION.data(),
+                                       OPTION.size() * sizeof(char16_t), HIGHEST_ADDRESS,
+                                       HIGHEST_ADDRESS, &files.addr, &files.bytes);
     }
     if (strstr(boot_arguments, "dtb=") != nullptr) {
         stub_log(SEVERITY_ERROR "ERROR: Ignoring DTB from command line.\n");
@@ -90,13 +92,15 @@ const void* choose_given_tree(const memory_block& files, uint32_t* given_bytes) 
     return tree;
 }
 
-memory_block load_initrd(const EFI_LOADED_IMAGE_PROTOCOL* loaded_image, uintptr_t kernel_destination) {
+memory_block load_initrd(const EFI_LOADED_IMAGE_PROTOCOL* loaded_image,
+                         uintptr_t kernel_destination) {
     const uintptr_t window = align_down(kernel_destination, INITRD_WINDOW_ALIGN);
     const uintptr_t hard_limit = window + std::min(INITRD_WINDOW_BYTES, HIGHEST_ADDRESS - window);
 
     memory_block initrd;
-    if (!initrd_disabled && fetch_initrd_via_load_file2(loaded_image, &initrd.addr, &initrd.bytes,
-                                                        HIGHEST_ADDRESS, hard_limit) != EFI_SUCCESS) {
+    if (!initrd_disabled &&
+        fetch_initrd_via_load_file2(loaded_image, &initrd.addr, &initrd.bytes, HIGHEST_ADDRESS,
+                                    hard_limit) != EFI_SUCCESS) {
         stub_log(SEVERITY_ERROR "ERROR: Failed to load initrd!\n");
     }
     return initrd;
@@ -105,14 +109,15 @@ memory_block load_initrd(const EFI_LOADED_IMAGE_PROTOCOL* loaded_image, uintptr_
 void read_firmware_properties() {
     const auto* properties =
         static_cast<const EFI_PROPERTIES_TABLE*>(firmware_table_by_guid(EFI_PROPERTIES_TABLE_GUID));
-    pe_data_non_executable =
-        properties != nullptr && (properties->MemoryProtectionAttribute &
-                                  EFI_PROPERTIES_RUNTIME_MEMORY_PROTECTION_NON_EXECUTABLE_PE_DATA) != 0;
+    pe_data_non_executable = properties != nullptr &&
+                             (properties->MemoryProtectionAttribute &
+                              EFI_PROPERTIES_RUNTIME_MEMORY_PROTECTION_NON_EXECUTABLE_PE_DATA) != 0;
 
     // Firmware without this table supports every runtime service.
-    const auto* runtime =
-        static_cast<const EFI_RT_PROPERTIES_TABLE*>(firmware_table_by_guid(EFI_RT_PROPERTIES_TABLE_GUID));
-    if (runtime != nullptr && (runtime->RuntimeServicesSupported & EFI_RT_SUPPORTED_SET_VIRTUAL_ADDRESS_MAP) == 0) {
+    const auto* runtime = static_cast<const EFI_RT_PROPERTIES_TABLE*>(
+        firmware_table_by_guid(EFI_RT_PROPERTIES_TABLE_GUID));
+    if (runtime != nullptr &&
+        (runtime->RuntimeServicesSupported & EFI_RT_SUPPORTED_SET_VIRTUAL_ADDRESS_MAP) == 0) {
         virtual_map_disabled = true;
     }
 }
@@ -138,7 +143,9 @@ EFI_STATUS prepare_kernel(EFI_HANDLE image, const EFI_LOADED_IMAGE_PROTOCOL* loa
 
     kernel_placement placement{};
     EFI_STATUS status = place_kernel_region(&placement);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to relocate kernel\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to relocate kernel\n");
+    }
     scope_guard release_kernel_region{[&] {
         free_claimed_pages(placement.destination_bytes, placement.kernel_destination);
         free_claimed_pages(placement.reserve_bytes, placement.reserve_addr);
@@ -148,7 +155,9 @@ EFI_STATUS prepare_kernel(EFI_HANDLE image, const EFI_LOADED_IMAGE_PROTOCOL* loa
 
     memory_block tree_files;
     status = load_tree_files(loaded_image, boot_arguments, tree_files);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to load device tree!\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to load device tree!\n");
+    }
     scope_guard release_tree_files{[&] { free_claimed_pages(tree_files.bytes, tree_files.addr); }};
 
     uint32_t given_bytes = 0;
@@ -165,7 +174,8 @@ EFI_STATUS prepare_kernel(EFI_HANDLE image, const EFI_LOADED_IMAGE_PROTOCOL* loa
     status = prepare_handoff_tree_and_exit(image, &launch.tree, initrd.addr, initrd.bytes,
                                            boot_arguments, given_tree, given_bytes);
     if (status != EFI_SUCCESS) {
-        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to update FDT and exit boot services\n");
+        return log_failure(status,
+                           SEVERITY_ERROR "ERROR: Failed to update FDT and exit boot services\n");
     }
     dismiss(release_initrd, release_tree_files, release_kernel_region, release_framebuffer);
     return EFI_SUCCESS;
@@ -184,12 +194,15 @@ EFI_STATUS run_under_boot_services(EFI_HANDLE image, kernel_launch& launch) {
     int boot_arguments_size = 0;
     char* const boot_arguments = load_options_to_utf8(loaded_image, &boot_arguments_size);
     if (boot_arguments == nullptr) {
-        return log_failure(EFI_OUT_OF_RESOURCES, SEVERITY_ERROR "ERROR: getting command line via LOADED_IMAGE_PROTOCOL\n");
+        return log_failure(EFI_OUT_OF_RESOURCES, SEVERITY_ERROR
+                           "ERROR: getting command line via LOADED_IMAGE_PROTOCOL\n");
     }
     scope_guard release_arguments{[&] { free_pool(boot_arguments); }};
 
     status = apply_boot_options(boot_arguments);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to parse options\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to parse options\n");
+    }
 
     stub_log(SEVERITY_INFO "Booting Tevra Kernel...\n");
     status = prepare_kernel(image, loaded_image, boot_arguments, launch);

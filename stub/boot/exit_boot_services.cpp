@@ -24,8 +24,9 @@ EFI_STATUS leave_boot_services(EFI_HANDLE image, const memmap_request* request, 
     // The key was stale. The firmware may have shut down in part, so nothing more is allocated or
     // released: the new map has to fit the spare room of the old buffer.
     *request->map_bytes_out = *request->buffer_bytes_out;
-    status = boot_services().GetMemoryMap(request->map_bytes_out, *request->map_out, request->map_key_out,
-                                          request->descriptor_size_out, request->descriptor_version_out);
+    status = boot_services().GetMemoryMap(request->map_bytes_out, *request->map_out,
+                                          request->map_key_out, request->descriptor_size_out,
+                                          request->descriptor_version_out);
     if (status != EFI_SUCCESS) return status;
 
     status = on_final_map(request, context);

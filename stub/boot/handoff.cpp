@@ -23,7 +23,8 @@ struct final_map_context {
 EFI_STATUS publish_final_memory_map(const memmap_request* request, void* context) {
     const auto& [virtual_map_buffer, virtual_map_count, handoff_tree] =
         *static_cast<final_map_context*>(context);
-    assign_runtime_virtual_addresses(memory_map_view{*request}, virtual_map_buffer, virtual_map_count);
+    assign_runtime_virtual_addresses(memory_map_view{*request}, virtual_map_buffer,
+                                     virtual_map_count);
     return record_memory_map(handoff_tree, *request) ? EFI_SUCCESS : EFI_LOAD_ERROR;
 }
 
@@ -36,7 +37,8 @@ EFI_STATUS prepare_handoff_tree_and_exit(EFI_HANDLE image, uintptr_t* tree_io, u
     EFI_MEMORY_DESCRIPTOR* first_map = nullptr;
     UINTN map_bytes = 0, descriptor_size = 0, map_key = 0, buffer_bytes = 0;
     uint32_t descriptor_version = 0;
-    memmap_request request{&first_map, &map_bytes, &descriptor_size, &descriptor_version, &map_key, &buffer_bytes};
+    memmap_request request{&first_map,          &map_bytes, &descriptor_size,
+                           &descriptor_version, &map_key,   &buffer_bytes};
     if (const EFI_STATUS status = snapshot_memory_map(&request); status != EFI_SUCCESS) {
         return log_failure(status, SEVERITY_ERROR "ERROR: Unable to retrieve UEFI memory map.\n");
     }
@@ -44,27 +46,31 @@ EFI_STATUS prepare_handoff_tree_and_exit(EFI_HANDLE image, uintptr_t* tree_io, u
 
     stub_log(SEVERITY_INFO "Exiting boot services...\n");
     if (claim_pages_below(HANDOFF_TREE_SIZE, tree_io, HIGHEST_ADDRESS) != EFI_SUCCESS) {
-        return log_failure(EFI_LOAD_ERROR, SEVERITY_ERROR "ERROR: Unable to allocate memory for new device tree.\n");
+        return log_failure(EFI_LOAD_ERROR, SEVERITY_ERROR
+                           "ERROR: Unable to allocate memory for new device tree.\n");
     }
     scope_guard release_tree{[&] { free_claimed_pages(HANDOFF_TREE_SIZE, *tree_io); }};
 
     void* const tree = reinterpret_cast<void*>(*tree_io);
     if (!open_handoff_tree(tree, given_tree, given_bytes) ||
         !complete_handoff_tree(tree, boot_arguments, initrd_addr, initrd_bytes)) {
-        return log_failure(EFI_LOAD_ERROR, SEVERITY_ERROR "ERROR: Unable to construct new device tree.\n");
+        return log_failure(EFI_LOAD_ERROR,
+                           SEVERITY_ERROR "ERROR: Unable to construct new device tree.\n");
     }
 
     EFI_MEMORY_DESCRIPTOR* final_map = nullptr;
     request.map_out = &final_map;
     int32_t virtual_map_count = 0;
-    final_map_context context{{reinterpret_cast<std::byte*>(first_map), buffer_bytes}, &virtual_map_count, tree};
+    final_map_context context{
+        {reinterpret_cast<std::byte*>(first_map), buffer_bytes}, &virtual_map_count, tree};
     if (leave_boot_services(image, &request, &context, publish_final_memory_map) != EFI_SUCCESS) {
         return log_failure(EFI_LOAD_ERROR, SEVERITY_ERROR "ERROR: Exit boot services failed.\n");
     }
     dismiss(release_tree, release_first_map);
 
     if (!virtual_map_disabled) {
-        apply_virtual_address_map(memory_map_view{request}, descriptor_version, first_map, virtual_map_count);
+        apply_virtual_address_map(memory_map_view{request}, descriptor_version, first_map,
+                                  virtual_map_count);
     }
     return EFI_SUCCESS;
 }

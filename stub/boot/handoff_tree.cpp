@@ -60,7 +60,8 @@ bool set_initrd_range(void* tree, int chosen, uint64_t addr, uint64_t bytes) {
 }
 
 bool set_firmware_properties(void* tree, int chosen) {
-    return set_u64(tree, chosen, CHOSEN_SYSTEM_TABLE, reinterpret_cast<uintptr_t>(firmware_system_table)) &&
+    return set_u64(tree, chosen, CHOSEN_SYSTEM_TABLE,
+                   reinterpret_cast<uintptr_t>(firmware_system_table)) &&
            set_u64(tree, chosen, CHOSEN_MMAP_START, UINT64_MAX) &&
            set_u32(tree, chosen, CHOSEN_MMAP_SIZE, UINT32_MAX) &&
            set_u32(tree, chosen, CHOSEN_MMAP_DESC_SIZE, UINT32_MAX) &&
@@ -73,7 +74,8 @@ const void* tree_from_configuration_table(uint32_t* bytes_out) {
     const void* tree = firmware_table_by_guid(EFI_DTB_TABLE_GUID);
     if (tree == nullptr) return nullptr;
     if (fdt_check_header(tree) != 0) {
-        stub_log(SEVERITY_ERROR "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
+        stub_log(SEVERITY_ERROR
+                 "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
         return nullptr;
     }
     *bytes_out = fdt_totalsize(tree);

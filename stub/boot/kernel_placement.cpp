@@ -17,7 +17,8 @@ EFI_STATUS place_kernel_region(kernel_placement* placement_out) {
                                   ? EFI_OUT_OF_RESOURCES
                                   : allocate_lowest_fit(ALLOCATION_BYTES, EFI_PAGE_SIZE, &dram, 0);
     if (status != EFI_SUCCESS) {
-        return log_failure(status, SEVERITY_ERROR "ERROR: Unable to allocate memory for uncompressed kernel.\n");
+        return log_failure(
+            status, SEVERITY_ERROR "ERROR: Unable to allocate memory for uncompressed kernel.\n");
     }
 
     // Nothing is written below the reserve, so the base may lie a little below the allocation.
@@ -38,6 +39,7 @@ EFI_STATUS place_kernel_region(kernel_placement* placement_out) {
                       .reserve_addr = reserve_addr,
                       .reserve_bytes = KERNEL_RESERVE_SIZE};
     stub_log(SEVERITY_DEBUG "DEBUG: image addr == 0x%lx, reserve_addr == 0x%lx\n",
-             static_cast<uint32_t>(placement_out->kernel_destination), static_cast<uint32_t>(reserve_addr));
+             static_cast<uint32_t>(placement_out->kernel_destination),
+             static_cast<uint32_t>(reserve_addr));
     return EFI_SUCCESS;
 }

@@ -50,8 +50,9 @@ void apply_virtual_address_map(memory_map_view final_map, uint32_t descriptor_ve
                                EFI_MEMORY_DESCRIPTOR* virtual_map, int32_t count) {
     const UINTN descriptor_size = final_map.descriptor_size();
     if (count != VIRTUAL_MAP_OVERFLOW &&
-        runtime_services().SetVirtualAddressMap(static_cast<UINTN>(count) * descriptor_size, descriptor_size,
-                                                descriptor_version, virtual_map) == EFI_SUCCESS) {
+        runtime_services().SetVirtualAddressMap(static_cast<UINTN>(count) * descriptor_size,
+                                                descriptor_size, descriptor_version,
+                                                virtual_map) == EFI_SUCCESS) {
         return;
     }
     for (EFI_MEMORY_DESCRIPTOR& region : final_map) {

@@ -25,7 +25,8 @@ uint32_t measure_command_line(std::span<const utf16_unit> options) {
 
         bytes += length;
         if (bytes > LONGEST_COMMAND_LINE) {
-            stub_log(SEVERITY_ERROR "ERROR: Command line is too long: truncated to %d bytes\n", cut_point);
+            stub_log(SEVERITY_ERROR "ERROR: Command line is too long: truncated to %d bytes\n",
+                     cut_point);
             return cut_point;
         }
     }

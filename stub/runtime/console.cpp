@@ -102,7 +102,8 @@ EFI_STATUS await_key_or_timeout(uint32_t microseconds, EFI_INPUT_KEY* key) {
     if (status != EFI_SUCCESS) return status;
     const scope_guard close_timer{[&] { boot_services().CloseEvent(timer); }};
 
-    status = boot_services().SetTimer(timer, TimerRelative, microseconds * TIMER_UNITS_PER_MICROSECOND);
+    status =
+        boot_services().SetTimer(timer, TimerRelative, microseconds * TIMER_UNITS_PER_MICROSECOND);
     if (status != EFI_SUCCESS) return status;
 
     const std::array events{input->WaitForKey, timer};

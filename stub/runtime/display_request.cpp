@@ -24,7 +24,8 @@ void parse_mode_number(const char* item) {
 }
 
 void parse_resolution(const char* item) {
-    display_request_record request{DISPLAY_REQUEST_RESOLUTION, 0, 0, ANY_PIXEL_FORMAT, ANY_PIXEL_DEPTH};
+    display_request_record request{DISPLAY_REQUEST_RESOLUTION, 0, 0, ANY_PIXEL_FORMAT,
+                                   ANY_PIXEL_DEPTH};
     if (!take_decimal(item, request.mode_or_width) || !take_prefix(item, "x") ||
         !take_decimal(item, request.wanted_height)) {
         return;

@@ -25,12 +25,14 @@ void free_pool(void* buffer);
 
 template <typename T>
 EFI_STATUS handle_protocol(EFI_HANDLE handle, const EFI_GUID& protocol, T** interface_out) {
-    return boot_services().HandleProtocol(handle, &protocol, reinterpret_cast<void**>(interface_out));
+    return boot_services().HandleProtocol(handle, &protocol,
+                                          reinterpret_cast<void**>(interface_out));
 }
 
 template <typename T>
 EFI_STATUS locate_protocol(const EFI_GUID& protocol, T** interface_out) {
-    return boot_services().LocateProtocol(&protocol, nullptr, reinterpret_cast<void**>(interface_out));
+    return boot_services().LocateProtocol(&protocol, nullptr,
+                                          reinterpret_cast<void**>(interface_out));
 }
 
 // Without a buffer, answers EFI_BUFFER_TOO_SMALL and the bytes needed if there is such a handle.

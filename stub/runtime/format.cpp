@@ -141,8 +141,8 @@ std::string_view emit_digits(char* end, uint64_t value, uint32_t base, const con
 
     char* first = end;
     for (; value != 0; value >>= base == 8 ? 3 : 4) {
-        *--first = static_cast<char>("0123456789ABCDEF"[value & (base - 1)] |
-                                     (how.flags & LOWER_CASE));
+        *--first =
+            static_cast<char>("0123456789ABCDEF"[value & (base - 1)] | (how.flags & LOWER_CASE));
     }
     return {first, end};
 }
@@ -161,7 +161,8 @@ const char* number_prefix(const conversion& how, bool negative, uint32_t base) {
 void put_number(bounded_output& out, conversion how, uint64_t value, uint32_t base) {
     const bool negative = how.has(SIGNED_VALUE) && static_cast<int64_t>(value) < 0;
     std::array<char, SCRATCH_BYTES> scratch;
-    const std::string_view digits = emit_digits(scratch.end(), negative ? -value : value, base, how);
+    const std::string_view digits =
+        emit_digits(scratch.end(), negative ? -value : value, base, how);
     const auto digit_count = static_cast<uint32_t>(digits.size());
 
     uint32_t shown_digits = std::max(how.precision_or(1), digit_count);
@@ -170,7 +171,9 @@ void put_number(bounded_output& out, conversion how, uint64_t value, uint32_t ba
 
     const std::string_view prefix = number_prefix(how, negative, base);
     const auto prefix_length = static_cast<uint32_t>(prefix.size());
-    if (how.has(ZERO_FILL)) shown_digits = std::max(shown_digits, how.columns_beside(prefix_length));
+    if (how.has(ZERO_FILL)) {
+        shown_digits = std::max(shown_digits, how.columns_beside(prefix_length));
+    }
 
     put_field(out, how, prefix_length + shown_digits, [&] {
         out.put_text(prefix);

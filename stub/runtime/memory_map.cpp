@@ -27,9 +27,12 @@ EFI_STATUS snapshot_memory_map(const memmap_request* request) {
         uint32_t version = 0;
         descriptor_size = 0;
         status = boot_services().GetMemoryMap(&map_bytes, map, &key, &descriptor_size, &version);
-        if (status == EFI_SUCCESS && (buffer_bytes - map_bytes) / descriptor_size >= SPARE_DESCRIPTORS) {
+        if (status == EFI_SUCCESS &&
+            (buffer_bytes - map_bytes) / descriptor_size >= SPARE_DESCRIPTORS) {
             *request->map_out = map;
-            if (request->descriptor_version_out != nullptr) *request->descriptor_version_out = version;
+            if (request->descriptor_version_out != nullptr) {
+                *request->descriptor_version_out = version;
+            }
             if (request->map_key_out != nullptr) *request->map_key_out = key;
             return EFI_SUCCESS;
         }

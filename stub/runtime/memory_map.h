@@ -16,7 +16,9 @@ public:
             return *reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(position);
         }
         void operator++() { position += step; }
-        bool operator!=(const std::byte* end) const { return static_cast<UINTN>(end - position) >= step; }
+        bool operator!=(const std::byte* end) const {
+            return static_cast<UINTN>(end - position) >= step;
+        }
     };
 
     memory_map_view(EFI_MEMORY_DESCRIPTOR* map, UINTN map_bytes, UINTN descriptor_size)

@@ -24,13 +24,15 @@ EFI_STATUS draw_fresh_seed(EFI_RNG_PROTOCOL* rng, uint8_t* seed) {
 }
 
 EFI_STATUS replace_seed(EFI_RNG_PROTOCOL* rng, boot_seed_record* old) {
-    const uint32_t kept = old != nullptr && old->seed_length <= LONGEST_KEPT_SEED ? old->seed_length : 0;
+    const uint32_t kept =
+        old != nullptr && old->seed_length <= LONGEST_KEPT_SEED ? old->seed_length : 0;
     const size_t record_bytes = sizeof(boot_seed_record) + FRESH_SEED_BYTES + kept;
 
     boot_seed_record* record = nullptr;
     EFI_STATUS status = allocate_pool(EfiACPIReclaimMemory, record_bytes, &record);
     if (status != EFI_SUCCESS) {
-        return log_failure(status, SEVERITY_WARNING "WARNING: Failed to allocate memory for RNG seed.\n");
+        return log_failure(status,
+                           SEVERITY_WARNING "WARNING: Failed to allocate memory for RNG seed.\n");
     }
 
     status = draw_fresh_seed(rng, record->seed_data);

@@ -119,7 +119,8 @@ void list_modes(const mode_list& modes) {
         // With precision 0, a depth of 0 prints nothing.
         stub_log("Mode %3u %c%c: Resolution %ux%u-%s%.0hhu\n", number,
                  number == modes.current ? '*' : ' ', is_usable(*mode) ? ' ' : '-',
-                 mode->HorizontalResolution, mode->VerticalResolution, format_text(mode->PixelFormat),
+                 mode->HorizontalResolution, mode->VerticalResolution,
+                 format_text(mode->PixelFormat),
                  mode->PixelFormat == PixelBitMask ? depth_of(*mode) : 0);
     }
 }

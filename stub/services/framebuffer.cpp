@@ -14,7 +14,8 @@ constexpr EFI_PIXEL_BITMASK RGB_MASKS{0x000000ff, 0x0000ff00, 0x00ff0000, 0xff00
 constexpr EFI_PIXEL_BITMASK BGR_MASKS{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
 
 // The first usable output that shows the console, or else the first usable one.
-EFI_GRAPHICS_OUTPUT_PROTOCOL* choose_output(std::span<const EFI_HANDLE> handles, const EFI_GUID& gop_guid) {
+EFI_GRAPHICS_OUTPUT_PROTOCOL* choose_output(std::span<const EFI_HANDLE> handles,
+                                            const EFI_GUID& gop_guid) {
     EFI_GRAPHICS_OUTPUT_PROTOCOL* first_usable = nullptr;
     for (EFI_HANDLE handle : handles) {
         EFI_GRAPHICS_OUTPUT_PROTOCOL* output = nullptr;
@@ -22,7 +23,9 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL* choose_output(std::span<const EFI_HANDLE> handles,
         if (!is_usable(*output->Mode->Info)) continue;
 
         void* tag = nullptr;
-        if (handle_protocol(handle, EFI_CONSOLE_OUT_DEVICE_GUID, &tag) == EFI_SUCCESS) return output;
+        if (handle_protocol(handle, EFI_CONSOLE_OUT_DEVICE_GUID, &tag) == EFI_SUCCESS) {
+            return output;
+        }
         if (first_usable == nullptr) first_usable = output;
     }
     return first_usable;
@@ -49,8 +52,10 @@ void describe(framebuffer_record& record, const EFI_GRAPHICS_OUTPUT_PROTOCOL_MOD
     split_colour_mask(masks.BlueMask, &record.blue_lsb, &record.blue_bits);
     split_colour_mask(masks.ReservedMask, &record.pad_lsb, &record.pad_bits);
 
-    record.pixel_depth = static_cast<uint16_t>(record.red_bits + record.green_bits + record.blue_bits + record.pad_bits);
-    record.line_bytes = static_cast<uint16_t>(mode.PixelsPerScanLine * record.pixel_depth / CHAR_BIT);
+    record.pixel_depth = static_cast<uint16_t>(record.red_bits + record.green_bits +
+                                               record.blue_bits + record.pad_bits);
+    record.line_bytes =
+        static_cast<uint16_t>(mode.PixelsPerScanLine * record.pixel_depth / CHAR_BIT);
     record.buffer_bytes = uint32_t{record.line_bytes} * record.height_px;
 }
 
@@ -58,7 +63,9 @@ void describe(framebuffer_record& record, const EFI_GRAPHICS_OUTPUT_PROTOCOL_MOD
 
 framebuffer_record* create_framebuffer_table() {
     framebuffer_record* record = nullptr;
-    if (allocate_pool(EfiRuntimeServicesData, sizeof *record, &record) != EFI_SUCCESS) return nullptr;
+    if (allocate_pool(EfiRuntimeServicesData, sizeof *record, &record) != EFI_SUCCESS) {
+        return nullptr;
+    }
 
     *record = {};
     if (install_table(FRAMEBUFFER_RECORD_GUID, record) == EFI_SUCCESS) return record;
@@ -66,7 +73,8 @@ framebuffer_record* create_framebuffer_table() {
     return nullptr;
 }
 
-EFI_STATUS configure_display(framebuffer_record* record, const EFI_GUID* gop_guid, UINTN handle_bytes) {
+EFI_STATUS configure_display(framebuffer_record* record, const EFI_GUID* gop_guid,
+                             UINTN handle_bytes) {
     EFI_HANDLE* handles = nullptr;
     EFI_STATUS status = allocate_pool(EfiLoaderData, handle_bytes, &handles);
     if (status != EFI_SUCCESS) return status;
@@ -75,7 +83,8 @@ EFI_STATUS configure_display(framebuffer_record* record, const EFI_GUID* gop_gui
     status = locate_handles(*gop_guid, &handle_bytes, handles);
     if (status != EFI_SUCCESS) return status;
 
-    EFI_GRAPHICS_OUTPUT_PROTOCOL* output = choose_output(handle_list(handles, handle_bytes), *gop_guid);
+    EFI_GRAPHICS_OUTPUT_PROTOCOL* output =
+        choose_output(handle_list(handles, handle_bytes), *gop_guid);
     if (output == nullptr) return EFI_NOT_FOUND;
 
     apply_display_request(output);

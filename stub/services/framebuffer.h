@@ -9,7 +9,8 @@ framebuffer_record* create_framebuffer_table();
 
 // Chooses a graphics output, applies the display request to it and describes the result.
 // `handle_bytes` is what LocateHandle needs for the handles with `gop_guid`.
-EFI_STATUS configure_display(framebuffer_record* record, const EFI_GUID* gop_guid, UINTN handle_bytes);
+EFI_STATUS configure_display(framebuffer_record* record, const EFI_GUID* gop_guid,
+                             UINTN handle_bytes);
 
 // Does nothing for null.
 void destroy_framebuffer_table(framebuffer_record* record);

@@ -30,7 +30,8 @@ EFI_STATUS load_from(EFI_LOAD_FILE2_PROTOCOL* provider, const EFI_DEVICE_PATH_PR
     const EFI_STATUS status = claim_pages_below(claimed_bytes, &addr, hard_limit);
     if (status != EFI_SUCCESS) return status;
 
-    if (provider->LoadFile(provider, path, false, &size, reinterpret_cast<void*>(addr)) != EFI_SUCCESS) {
+    if (provider->LoadFile(provider, path, false, &size, reinterpret_cast<void*>(addr)) !=
+        EFI_SUCCESS) {
         free_claimed_pages(claimed_bytes, addr);
         return EFI_LOAD_ERROR;
     }
@@ -43,15 +44,19 @@ EFI_STATUS load_from(EFI_LOAD_FILE2_PROTOCOL* provider, const EFI_DEVICE_PATH_PR
 
 }  // namespace
 
-EFI_STATUS fetch_initrd_via_load_file2(const EFI_LOADED_IMAGE_PROTOCOL* /*image*/, uintptr_t* addr_out,
-                                       uint32_t* bytes_out, uintptr_t /*soft_limit*/, uintptr_t hard_limit) {
+EFI_STATUS fetch_initrd_via_load_file2(const EFI_LOADED_IMAGE_PROTOCOL* /*image*/,
+                                       uintptr_t* addr_out, uint32_t* bytes_out,
+                                       uintptr_t /*soft_limit*/, uintptr_t hard_limit) {
     if (addr_out == nullptr || bytes_out == nullptr) return EFI_INVALID_PARAMETER;
 
     const EFI_DEVICE_PATH_PROTOCOL* path = &initrd_locator_path.vendor.Header;
     EFI_HANDLE handle = nullptr;
     EFI_LOAD_FILE2_PROTOCOL* provider = nullptr;
-    EFI_STATUS status = boot_services().LocateDevicePath(&EFI_LOAD_FILE2_PROTOCOL_GUID, &path, &handle);
-    if (status == EFI_SUCCESS) status = handle_protocol(handle, EFI_LOAD_FILE2_PROTOCOL_GUID, &provider);
+    EFI_STATUS status =
+        boot_services().LocateDevicePath(&EFI_LOAD_FILE2_PROTOCOL_GUID, &path, &handle);
+    if (status == EFI_SUCCESS) {
+        status = handle_protocol(handle, EFI_LOAD_FILE2_PROTOCOL_GUID, &provider);
+    }
     if (status == EFI_SUCCESS) return load_from(provider, path, hard_limit, addr_out, bytes_out);
     if (status != EFI_NOT_FOUND) return status;
 

@@ -34,10 +34,12 @@ struct file_buffer {
             uintptr_t larger = 0;
             EFI_STATUS status = EFI_OUT_OF_RESOURCES;
             if (soft_limit < hard_limit) status = claim_pages_below(new_total, &larger, soft_limit);
-            if (status == EFI_OUT_OF_RESOURCES) status = claim_pages_below(new_total, &larger, hard_limit);
+            if (status == EFI_OUT_OF_RESOURCES) {
+                status = claim_pages_below(new_total, &larger, hard_limit);
+            }
             if (status != EFI_SUCCESS) return status;
 
-            if (total_bytes != 0) {
+            if (addr != 0) {
                 memcpy(reinterpret_cast<void*>(larger), reinterpret_cast<void*>(addr), total_bytes);
             }
             free_claimed_pages(total_bytes, addr);
@@ -76,11 +78,16 @@ void take_file_name(option_text& text, std::span<char16_t> name) {
 
 EFI_STATUS open_image_volume(const EFI_LOADED_IMAGE_PROTOCOL* image, EFI_FILE_PROTOCOL** root_out) {
     EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* fs_proto = nullptr;
-    EFI_STATUS status = handle_protocol(image->DeviceHandle, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &fs_proto);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to handle fs_proto\n");
+    EFI_STATUS status =
+        handle_protocol(image->DeviceHandle, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &fs_proto);
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to handle fs_proto\n");
+    }
 
     status = fs_proto->OpenVolume(fs_proto, root_out);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to open volume\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to open volume\n");
+    }
     return EFI_SUCCESS;
 }
 
@@ -109,7 +116,9 @@ EFI_STATUS append_named_file(EFI_FILE_PROTOCOL* root, option_text& text, file_bu
 
     UINTN info_bytes = sizeof info;
     status = file->GetInfo(file, &EFI_FILE_INFO_ID, &info_bytes, &info);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to get file info\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to get file info\n");
+    }
 
     const uint32_t offset = buffer.total_bytes;
     status = buffer.extend_by(info.FileSize);
@@ -118,7 +127,9 @@ EFI_STATUS append_named_file(EFI_FILE_PROTOCOL* root, option_text& text, file_bu
     }
 
     status = read_whole(file, buffer.addr + offset, buffer.addr + buffer.total_bytes);
-    if (status != EFI_SUCCESS) return log_failure(status, SEVERITY_ERROR "ERROR: Failed to read file\n");
+    if (status != EFI_SUCCESS) {
+        return log_failure(status, SEVERITY_ERROR "ERROR: Failed to read file\n");
+    }
     return EFI_SUCCESS;
 }
 
@@ -139,8 +150,8 @@ EFI_STATUS append_named_files(const EFI_LOADED_IMAGE_PROTOCOL* image, option_tex
 }  // namespace
 
 EFI_STATUS load_option_named_files(const EFI_LOADED_IMAGE_PROTOCOL* image, const char16_t* option,
-                                   uint32_t option_bytes, uintptr_t soft_limit, uintptr_t hard_limit,
-                                   uintptr_t* addr_out, uint32_t* bytes_out) {
+                                   uint32_t option_bytes, uintptr_t soft_limit,
+                                   uintptr_t hard_limit, uintptr_t* addr_out, uint32_t* bytes_out) {
     if (addr_out == nullptr || bytes_out == nullptr) return EFI_INVALID_PARAMETER;
 
     const void* options = image->LoadOptions;

@@ -9,5 +9,5 @@
 // The address is 0 when no file gave a byte. A failure prints its message, holds nothing and
 // leaves the outputs alone.
 EFI_STATUS load_option_named_files(const EFI_LOADED_IMAGE_PROTOCOL* image, const char16_t* option,
-                                   uint32_t option_bytes, uintptr_t soft_limit, uintptr_t hard_limit,
-                                   uintptr_t* addr_out, uint32_t* bytes_out);
+                                   uint32_t option_bytes, uintptr_t soft_limit,
+                                   uintptr_t hard_limit, uintptr_t* addr_out, uint32_t* bytes_out);

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 void report_missing_handles() {
     stub_log(SEVERITY_ERROR "ERROR: Failed to locate PCI I/O handles'\n");
 }
@@ -32,7 +31,9 @@ void detach_drivers(EFI_HANDLE handle) {
     if (pci == nullptr) return;
 
     UINTN segment = 0, bus = 0, device = 0, function = 0;
-    if (pci->GetLocation(pci, &segment, &bus, &device, &function) != EFI_SUCCESS || bus == 0) return;
+    if (pci->GetLocation(pci, &segment, &bus, &device, &function) != EFI_SUCCESS || bus == 0) {
+        return;
+    }
 
     const std::optional device_class = read_configuration(pci, PCI_CLASS);
     if (!device_class || *device_class == PCI_CLASS_VGA) return;

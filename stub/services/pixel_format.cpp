@@ -12,6 +12,7 @@ uint8_t pixel_format_depth(EFI_GRAPHICS_PIXEL_FORMAT format, const EFI_PIXEL_BIT
 
     uint8_t lsb = 0;
     uint8_t bits = 0;
-    split_colour_mask(masks.RedMask | masks.GreenMask | masks.BlueMask | masks.ReservedMask, &lsb, &bits);
+    split_colour_mask(masks.RedMask | masks.GreenMask | masks.BlueMask | masks.ReservedMask, &lsb,
+                      &bits);
     return bits;
 }

@@ -17,7 +17,8 @@ EFI_STATUS read_byte_variable(const char16_t* name, const EFI_GUID& vendor, uint
 bool shim_has_validation_off() {
     uint8_t value = 0;
     uint32_t attributes = 0;
-    return read_byte_variable(u"MokSBStateRT", BOOT_SHIM_VARIABLE_GUID, &value, &attributes) == EFI_SUCCESS &&
+    return read_byte_variable(u"MokSBStateRT", BOOT_SHIM_VARIABLE_GUID, &value, &attributes) ==
+               EFI_SUCCESS &&
            (attributes & EFI_VARIABLE_NON_VOLATILE) == 0 && value == 1;
 }
 

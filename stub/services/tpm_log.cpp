@@ -41,8 +41,10 @@ std::optional<event_log> find_event_log(EFI_TCG2_PROTOCOL* tcg2) {
     EFI_PHYSICAL_ADDRESS last_entry = 0;
     BOOLEAN truncated = false;
     for (const auto format : {EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2}) {
-        if (tcg2->GetEventLog(tcg2, format, &location, &last_entry, &truncated) == EFI_SUCCESS && location != 0) {
-            return {{format, static_cast<uintptr_t>(location), static_cast<uintptr_t>(last_entry), last_entry == 0}};
+        if (tcg2->GetEventLog(tcg2, format, &location, &last_entry, &truncated) == EFI_SUCCESS &&
+            location != 0) {
+            return {{format, static_cast<uintptr_t>(location), static_cast<uintptr_t>(last_entry),
+                     last_entry == 0}};
         }
     }
     return {};
@@ -54,12 +56,15 @@ digest_size_table digest_sizes(const event_log& log) {
     constexpr std::array<uint8_t, 20> ZERO_DIGEST{};
 
     const auto& first = record_at<TCG_PCR_EVENT>(log.location);
-    if (first.PCRIndex != 0 || first.EventType != EV_NO_ACTION || first.Digest != ZERO_DIGEST) return {};
+    if (first.PCRIndex != 0 || first.EventType != EV_NO_ACTION || first.Digest != ZERO_DIGEST) {
+        return {};
+    }
 
     const uintptr_t data = log.location + sizeof first;
     const auto& id_event = record_at<TCG_EfiSpecIdEvent>(data);
     if (id_event.signature != SIGNATURE) return {};
-    return {&record_at<TCG_EfiSpecIdEventAlgorithmSize>(data + sizeof id_event), id_event.numberOfAlgorithms};
+    return {&record_at<TCG_EfiSpecIdEventAlgorithmSize>(data + sizeof id_event),
+            id_event.numberOfAlgorithms};
 }
 
 std::optional<uint16_t> digest_size(digest_size_table sizes, uint16_t algorithm) {
@@ -75,7 +80,8 @@ uint32_t event2_size(uintptr_t entry, digest_size_table sizes) {
 
     uint32_t size = sizeof event;
     for (size_t digest = 0; digest < sizes.size(); ++digest) {
-        const std::optional bytes = digest_size(sizes, record_at<unaligned<uint16_t>>(entry + size));
+        const std::optional bytes =
+            digest_size(sizes, record_at<unaligned<uint16_t>>(entry + size));
         if (!bytes) return UNKNOWN_SIZE;
         size = size_if_it_fits(uint64_t{size} + sizeof(uint16_t) + *bytes);
         if (size == UNKNOWN_SIZE) return UNKNOWN_SIZE;
@@ -87,7 +93,9 @@ uint32_t event2_size(uintptr_t entry, digest_size_table sizes) {
 }
 
 uint32_t last_entry_size(const event_log& log) {
-    if (log.format == EFI_TCG2_EVENT_LOG_FORMAT_TCG_2) return event2_size(log.last_entry, digest_sizes(log));
+    if (log.format == EFI_TCG2_EVENT_LOG_FORMAT_TCG_2) {
+        return event2_size(log.last_entry, digest_sizes(log));
+    }
     const auto& event = record_at<TCG_PCR_EVENT>(log.last_entry);
     return size_if_it_fits(uint64_t{sizeof event} + event.EventSize);
 }

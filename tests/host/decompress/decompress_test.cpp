@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::string UNSUPPORTED = "Input was encoded with settings that are not supported by this XZ decoder";
+const std::string UNSUPPORTED =
+    "Input was encoded with settings that are not supported by this XZ decoder";
 const std::string CORRUPT = "XZ-compressed data is corrupt";
 
 std::string halt(const std::string& message) {
@@ -32,7 +33,8 @@ protected:
         const uintptr_t arena = std::exchange(memory.arena_start, 0);
         return output_of([&] {
             EXPECT_EQ(run_decompression(reinterpret_cast<uintptr_t>(output.data()), arena,
-                                        arena + arena_bytes, 0x8e0), 0);
+                                        arena + arena_bytes, 0x8e0),
+                      0);
         });
     }
 };
@@ -89,8 +91,9 @@ TEST_F(Decompressor, ReportsEachKindOfStreamOnceAndEmptiesTheArena) {
     for (const auto& [stream, expected] : cases) {
         static strings reported;
         reported.clear();
-        const int result = unpack_xz_buffer(stream.data(), static_cast<uint32_t>(stream.size()), output.data(),
-                                            [](const char* message) { reported.emplace_back(message); });
+        const int result =
+            unpack_xz_buffer(stream.data(), static_cast<uint32_t>(stream.size()), output.data(),
+                             [](const char* message) { reported.emplace_back(message); });
         EXPECT_EQ(reported, expected);
         EXPECT_EQ(result, expected.empty() ? 0 : -1);
         EXPECT_EQ(memory.arena_live_count, 0);
@@ -105,7 +108,8 @@ TEST_F(Decompressor, HaltsWithTheMessageOfEachFatalCondition) {
     EXPECT_EQ(run(xz_stream(kernel), 0x4000), begun + halt("XZ decompressor ran out of memory"));
     pointer_table.halt_with_message = [](const char*) {};
     EXPECT_EQ(run(damaged), begun + halt("decompressor returned an error"));
-    EXPECT_EQ(output_of([] { report_buffer_overflow("strnlen"); }), halt("detected buffer overflow"));
+    EXPECT_EQ(output_of([] { report_buffer_overflow("strnlen"); }),
+              halt("detected buffer overflow"));
 }
 
 }  // namespace

@@ -35,9 +35,12 @@ TEST(String, SearchesAgreeWithTheHostLibrary) {
         for (const int character : {0, +'a', +'b', +'z', 0xe9, 0x100 + 'a'}) {
             EXPECT_EQ(image_strchr(text, character), strchr(text, character));
             EXPECT_EQ(image_strrchr(text, character), strrchr(text, character));
-            EXPECT_EQ(image_memchr(text, character, strlen(text)), memchr(text, character, strlen(text)));
+            EXPECT_EQ(image_memchr(text, character, strlen(text)),
+                      memchr(text, character, strlen(text)));
         }
-        for (const char* needle : TEXTS) EXPECT_EQ(image_strstr(text, needle), strstr(text, needle));
+        for (const char* needle : TEXTS) {
+            EXPECT_EQ(image_strstr(text, needle), strstr(text, needle));
+        }
     }
 }
 

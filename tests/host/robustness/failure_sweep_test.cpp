@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::u16string_view COMMON_OPTIONS = u"dtb=a dtb=b efi=debug,disable_early_pci_dma video=efifb:";
+constexpr std::u16string_view COMMON_OPTIONS =
+    u"dtb=a dtb=b efi=debug,disable_early_pci_dma video=efifb:";
 
 struct full_board {
     scripted_firmware firmware;
@@ -23,8 +24,9 @@ struct full_board {
     explicit full_board(const std::u16string& video) {
         firmware.set_load_options(std::u16string{COMMON_OPTIONS} + video);
         firmware.key_is_pressed = true;
-        firmware.variables = {{u"SecureBoot", {EFI_GLOBAL_VARIABLE, {1}}},
-                              {u"MokSBStateRT", {guid("605dab50-e046-4300-abb6-3dd810dd8b23"), {1}}}};
+        firmware.variables = {
+            {u"SecureBoot", {EFI_GLOBAL_VARIABLE, {1}}},
+            {u"MokSBStateRT", {guid("605dab50-e046-4300-abb6-3dd810dd8b23"), {1}}}};
         firmware.regions.resize(30);  // More than a snapshot's first guess.
         auto* seed = static_cast<boot_seed_record*>(firmware.allocate(EfiACPIReclaimMemory, 4 + 8));
         seed->seed_length = 8;
@@ -39,7 +41,8 @@ size_t loose_pools(const scripted_firmware& firmware) {
 
 void check_ledger(const scripted_firmware& firmware, const boot_outcome& outcome) {
     // The reservation list is never released, even when it could not be installed.
-    const size_t lost_list = firmware.console.find("Failed to install memreserve") != std::string::npos;
+    const size_t lost_list =
+        firmware.console.find("Failed to install memreserve") != std::string::npos;
     if (!outcome.kernel) {
         const size_t final_map = firmware.count("ExitBootServices") > 0;
         EXPECT_EQ(loose_pools(firmware), lost_list + final_map);

@@ -30,10 +30,12 @@ protected:
                 input[below(input.size())] = static_cast<uint8_t>(random_());
                 continue;
             }
-            const std::array<size_t, 4> words{below(20), -below(100), 0x7ffffff0 + below(32), below(input.size())};
+            const std::array<size_t, 4> words{below(20), -below(100), 0x7ffffff0 + below(32),
+                                              below(input.size())};
             const auto word = static_cast<uint32_t>(words[below(words.size())]);
             const size_t offset = below(input.size() - 3);
-            input = big_endian ? patched(input, offset / 4 * 4, cpu_to_fdt32(word)) : patched(input, offset, word);
+            input = big_endian ? patched(input, offset / 4 * 4, cpu_to_fdt32(word))
+                               : patched(input, offset, word);
         }
         return input;
     }
@@ -43,14 +45,42 @@ private:
 };
 
 TEST_F(MutatedInput, LoadOptions) {
-    const std::vector<std::u16string> fragments{
-        u" ", u" ", u"\"", u"=", u",", u"--", u"/", u"\n", {u'\0'}, u"dtb=", u"dtb=a ", u"efi=", u"debug",
-        u"video=efifb:", u"mode=", u"0x", u"800", u"x", u"600", u"-", u"rgb", u"list", u"auto", u"quiet",
-        u"\xd800", u"\xdc00", u"\u00e0", u"\u20ac", std::u16string(250, u'9'), std::u16string(335, u'\u20ac')};
+    const std::vector<std::u16string> fragments{u" ",
+                                                u" ",
+                                                u"\"",
+                                                u"=",
+                                                u",",
+                                                u"--",
+                                                u"/",
+                                                u"\n",
+                                                {u'\0'},
+                                                u"dtb=",
+                                                u"dtb=a ",
+                                                u"efi=",
+                                                u"debug",
+                                                u"video=efifb:",
+                                                u"mode=",
+                                                u"0x",
+                                                u"800",
+                                                u"x",
+                                                u"600",
+                                                u"-",
+                                                u"rgb",
+                                                u"list",
+                                                u"auto",
+                                                u"quiet",
+                                                u"\xd800",
+                                                u"\xdc00",
+                                                u"\u00e0",
+                                                u"\u20ac",
+                                                std::u16string(250, u'9'),
+                                                std::u16string(335, u'\u20ac')};
     size_t booted = 0;
     for (int round = 0; round < 4000; ++round) {
         std::u16string options;
-        for (size_t count = below(16); count > 0; --count) options += fragments[below(fragments.size())];
+        for (size_t count = below(16); count > 0; --count) {
+            options += fragments[below(fragments.size())];
+        }
         blob raw = bytes_at(reinterpret_cast<uintptr_t>(options.data()), options.size() * 2);
         if (raw.size() > 4 && below(4) == 0) raw = mutated({raw.begin(), raw.end() - 1}, false);
 
@@ -72,7 +102,8 @@ TEST_F(MutatedInput, DeviceTreesFromABootLoader) {
     for (int round = 0; round < 200'000; ++round) {
         blob tree = mutated(board_tree(), true);
         // A boot loader gives no other size than the header's, so that one has to be true.
-        fdt_set_totalsize(tree.data(), std::min(fdt_totalsize(tree.data()), static_cast<uint32_t>(tree.size())));
+        fdt_set_totalsize(tree.data(),
+                          std::min(fdt_totalsize(tree.data()), static_cast<uint32_t>(tree.size())));
         ASSERT_EQ(resolve_ram_base(0x48000000, tree.data()) % RAM_BASE_ALIGN, 0U);
     }
 }
@@ -83,7 +114,8 @@ TEST_F(MutatedInput, DeviceTreesUnderUefi) {
         const blob given = mutated(board_tree(), true);
         const scripted_firmware firmware;
         uintptr_t tree = 0;
-        if (prepare_handoff_tree_and_exit(firmware.image_handle, &tree, 0x1000, 1, "a", given.data(),
+        if (prepare_handoff_tree_and_exit(firmware.image_handle, &tree, 0x1000, 1, "a",
+                                          given.data(),
                                           static_cast<uint32_t>(given.size())) != EFI_SUCCESS) {
             ASSERT_TRUE(firmware.holds_nothing());
             continue;
@@ -114,7 +146,8 @@ public:
 private:
     static constexpr size_t SIZE = 4200 * MIB;
     [[nodiscard]] uint8_t* start() const { return static_cast<uint8_t*>(mapping_) + EFI_PAGE_SIZE; }
-    void* mapping_ = mmap(nullptr, SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* mapping_ =
+        mmap(nullptr, SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 };
 
 TEST_F(MutatedInput, EventLogs) {
@@ -127,11 +160,13 @@ TEST_F(MutatedInput, EventLogs) {
         scripted_firmware firmware;
         scripted_tpm tpm{round % 4 == 0 ? legacy : agile};
         if (round % 4 == 0) tpm.format = EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2;
-        const uint64_t last_offset = below(8) == 0 ? below(400) - 200 : tpm.last_entry - tpm.location;
+        const uint64_t last_offset =
+            below(8) == 0 ? below(400) - 200 : tpm.last_entry - tpm.location;
         uint8_t* log = log_memory.holding(mutated(tpm.log, false));
         tpm.location = reinterpret_cast<uintptr_t>(log);
         tpm.last_entry = tpm.location + last_offset;
-        firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID, final_memory.holding(mutated(final_events, false)));
+        firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID,
+                           final_memory.holding(mutated(final_events, false)));
 
         copy_tpm_event_log();
         if (auto* record = static_cast<tpm_log_record*>(firmware.table(TPM_LOG_RECORD_GUID))) {
@@ -150,17 +185,19 @@ TEST_F(MutatedInput, PayloadsNeverInflateToAWrongKernel) {
     const blob stream = xz_stream(kernel);
     blob output(4 * MIB);  // A damaged chunk header may claim up to 2 MiB.
     auto is_refused = [&](const blob& payload) {
-        return unpack_xz_buffer(payload.data(), static_cast<uint32_t>(payload.size()), output.data(),
-                                [](const char*) {}) != 0;
+        return unpack_xz_buffer(payload.data(), static_cast<uint32_t>(payload.size()),
+                                output.data(), [](const char*) {}) != 0;
     };
     ASSERT_FALSE(is_refused(stream));
 
     for (size_t offset = 0; offset < stream.size(); ++offset) {
-        ASSERT_TRUE(offset == 0 || is_refused({stream.data(), stream.data() + offset})) << "cut at " << offset;
+        ASSERT_TRUE(offset == 0 || is_refused({stream.data(), stream.data() + offset}))
+            << "cut at " << offset;
         for (const size_t change : {size_t{1} << below(8), 1 + below(255)}) {
             blob damaged = stream;
             damaged[offset] ^= static_cast<uint8_t>(change);
-            ASSERT_TRUE(is_refused(damaged) || std::equal(kernel.begin(), kernel.end(), output.begin()))
+            ASSERT_TRUE(is_refused(damaged) ||
+                        std::equal(kernel.begin(), kernel.end(), output.begin()))
                 << "changed at " << offset;
         }
     }

@@ -26,7 +26,9 @@ uint64_t chosen_number(const void* tree, const char* name) {
 blob cells(const std::vector<uint32_t>& values) {
     blob stored;
     for (const uint32_t value : values) {
-        for (const int shift : {24, 16, 8, 0}) stored.push_back(static_cast<uint8_t>(value >> shift));
+        for (const int shift : {24, 16, 8, 0}) {
+            stored.push_back(static_cast<uint8_t>(value >> shift));
+        }
     }
     return stored;
 }
@@ -65,7 +67,8 @@ blob board_tree() {
 
 blob endless_tree() {
     blob tree = board_tree();
-    fdt_get_property_w(tree.data(), 0, "model", nullptr)->len = cpu_to_fdt32(-uint32_t{sizeof(struct fdt_property)});
+    fdt_get_property_w(tree.data(), 0, "model", nullptr)->len =
+        cpu_to_fdt32(-uint32_t{sizeof(struct fdt_property)});
     return tree;
 }
 
@@ -80,7 +83,8 @@ std::optional<blob> property(const void* tree, const char* path, const char* nam
 std::vector<EFI_MEMORY_DESCRIPTOR> published_map(const void* tree) {
     const memory_map_view map{
         reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(chosen_number(tree, "tevra,uefi-mmap-start")),
-        chosen_number(tree, "tevra,uefi-mmap-size"), chosen_number(tree, "tevra,uefi-mmap-desc-size")};
+        chosen_number(tree, "tevra,uefi-mmap-size"),
+        chosen_number(tree, "tevra,uefi-mmap-desc-size")};
     std::vector<EFI_MEMORY_DESCRIPTOR> regions;
     for (const EFI_MEMORY_DESCRIPTOR& region : map) regions.push_back(region);
     return regions;

@@ -44,8 +44,8 @@ struct file_handle : EFI_FILE_PROTOCOL {
         GetInfo = get_info;
     }
 
-    static EFI_STATUS open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** opened, const char16_t* name,
-                           uint64_t mode, uint64_t /*attributes*/) {
+    static EFI_STATUS open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** opened,
+                           const char16_t* name, uint64_t mode, uint64_t /*attributes*/) {
         EXPECT_EQ(mode, EFI_FILE_MODE_READ);
         scripted_volume& volume = static_cast<file_handle*>(self)->volume;
         volume.names_asked_for.emplace_back(name);
@@ -66,18 +66,21 @@ struct file_handle : EFI_FILE_PROTOCOL {
         auto& handle = *static_cast<file_handle*>(self);
         return fw().call("Read", [&] {
             const blob& contents = handle.source->contents;
-            *size = std::min({*size, contents.size() - handle.position, scripted_volume::LONGEST_READ});
+            *size =
+                std::min({*size, contents.size() - handle.position, scripted_volume::LONGEST_READ});
             std::copy_n(contents.data() + handle.position, *size, static_cast<uint8_t*>(buffer));
             handle.position += *size;
             return EFI_SUCCESS;
         });
     }
 
-    static EFI_STATUS get_info(EFI_FILE_PROTOCOL* self, const EFI_GUID* /*type*/, UINTN* size, void* buffer) {
+    static EFI_STATUS get_info(EFI_FILE_PROTOCOL* self, const EFI_GUID* /*type*/, UINTN* size,
+                               void* buffer) {
         const scripted_volume::file& file = *static_cast<file_handle*>(self)->source;
         return fw().call("GetInfo", [&] {
             memset(buffer, 0xee, *size);
-            static_cast<EFI_FILE_INFO*>(buffer)->FileSize = file.reported_size.value_or(file.contents.size());
+            static_cast<EFI_FILE_INFO*>(buffer)->FileSize =
+                file.reported_size.value_or(file.contents.size());
             return EFI_SUCCESS;
         });
     }
@@ -134,7 +137,8 @@ scripted_initrd::scripted_initrd(const blob& offered)
 scripted_rng::scripted_rng() : EFI_RNG_PROTOCOL{} {
     GetRNG = [](EFI_RNG_PROTOCOL*, const EFI_GUID* algorithm, UINTN size, uint8_t* value) {
         return fw().call("GetRNG", [&] {
-            std::ranges::copy(pattern(size, algorithm != nullptr ? RAW_PATTERN : DEFAULT_PATTERN), value);
+            std::ranges::copy(pattern(size, algorithm != nullptr ? RAW_PATTERN : DEFAULT_PATTERN),
+                              value);
             return EFI_SUCCESS;
         });
     };
@@ -150,7 +154,8 @@ scripted_display::scripted_display(std::vector<display_mode> offered, uint32_t c
     : EFI_GRAPHICS_OUTPUT_PROTOCOL{}, modes(std::move(offered)) {
     state = {static_cast<uint32_t>(modes.size()), current, &modes.at(current), 0, 0x90000000, 0};
     Mode = &state;
-    QueryMode = [](EFI_GRAPHICS_OUTPUT_PROTOCOL* self, uint32_t number, UINTN* size, display_mode** info) {
+    QueryMode = [](EFI_GRAPHICS_OUTPUT_PROTOCOL* self, uint32_t number, UINTN* size,
+                   display_mode** info) {
         return fw().call("QueryMode", [&] {
             *size = sizeof(display_mode);
             *info = new (fw().allocate(EfiLoaderData, *size))
@@ -180,7 +185,8 @@ scripted_pci_device::scripted_pci_device(UINTN on_bus, uint16_t of_class, uint16
     };
     Pci.Read = [](EFI_PCI_IO_PROTOCOL* self, auto, uint32_t offset, UINTN, void* word) {
         const auto& device = *static_cast<scripted_pci_device*>(self);
-        const std::map<uint32_t, uint16_t> space{{0x04, device.command}, {0x0a, device.device_class}};
+        const std::map<uint32_t, uint16_t> space{{0x04, device.command},
+                                                 {0x0a, device.device_class}};
         *static_cast<uint16_t*>(word) = space.at(offset);
         return fw().call("Pci.Read", [] { return EFI_SUCCESS; });
     };
@@ -218,8 +224,19 @@ blob legacy_event(uint32_t data_bytes) {
 
 blob first_agile_event() {
     const std::string_view signature{"Spec ID Event03\0", 16};
-    return joined({u32(0), u32(3), blob(20), u32(37), {signature.begin(), signature.end()}, u32(0),
-                   {0, 2, 0, 1}, u32(2), u16(0x04), u16(20), u16(0x0b), u16(32), {0}});
+    return joined({u32(0),
+                   u32(3),
+                   blob(20),
+                   u32(37),
+                   {signature.begin(), signature.end()},
+                   u32(0),
+                   {0, 2, 0, 1},
+                   u32(2),
+                   u16(0x04),
+                   u16(20),
+                   u16(0x0b),
+                   u16(32),
+                   {0}});
 }
 
 blob agile_event(uint32_t data_bytes, uint32_t type) {

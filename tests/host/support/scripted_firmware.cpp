@@ -27,10 +27,10 @@ scripted_firmware& fw() {
 }
 
 void restore_globals() {
-    auto globals = std::tie(message_threshold, initrd_disabled, virtual_map_disabled,
-                            quiesce_pci_on_exit, random_base_disabled, chunking_disabled,
-                            spare_policy_flag, display_request, pe_data_non_executable,
-                            scripted_processor, inflated_size_trailer);
+    auto globals =
+        std::tie(message_threshold, initrd_disabled, virtual_map_disabled, quiesce_pci_on_exit,
+                 random_base_disabled, chunking_disabled, spare_policy_flag, display_request,
+                 pe_data_non_executable, scripted_processor, inflated_size_trailer);
     static const auto initial =
         std::apply([](auto&... each) { return std::make_tuple(each...); }, globals);
     globals = initial;
@@ -48,8 +48,8 @@ void set_accessible(uint64_t start, uint64_t pages, bool accessible) {
 
     const uint64_t size = pages * EFI_PAGE_SIZE;
     if (start < RAM_START || start + size > RAM_START + RAM_BYTES) return;
-    (accessible ? __asan_unpoison_memory_region
-                : __asan_poison_memory_region)(reinterpret_cast<void*>(start), size);
+    (accessible ? __asan_unpoison_memory_region : __asan_poison_memory_region)(
+        reinterpret_cast<void*>(start), size);
 }
 
 uint64_t end_of(const EFI_MEMORY_DESCRIPTOR& region) {
@@ -169,14 +169,17 @@ strings scripted_firmware::held_pages() const {
     return held;
 }
 
-EFI_STATUS scripted_firmware::call(const std::string& name, const std::function<EFI_STATUS()>& serve) {
+EFI_STATUS scripted_firmware::call(const std::string& name,
+                                   const std::function<EFI_STATUS()>& serve) {
     EXPECT_EQ(exited, name == "SetVirtualAddressMap") << name << " on the wrong side of the exit";
     if (before_call) before_call(name);
     calls.push_back(name);
 
     if (numbered_failures_.contains(calls.size() - 1)) return numbered_failures_[calls.size() - 1];
     for (const size_t occurrence : {count(name), EVERY_TIME}) {
-        if (named_failures_.contains({name, occurrence})) return named_failures_[{name, occurrence}];
+        if (named_failures_.contains({name, occurrence})) {
+            return named_failures_[{name, occurrence}];
+        }
     }
     return serve();
 }
@@ -188,7 +191,8 @@ EFI_STATUS scripted_firmware::release(const std::string& name, const std::string
 }
 
 // Splits the one region that holds all of the pages, if it has the type `from`.
-bool scripted_firmware::retype(uint64_t start, uint64_t pages, EFI_MEMORY_TYPE from, EFI_MEMORY_TYPE to) {
+bool scripted_firmware::retype(uint64_t start, uint64_t pages, EFI_MEMORY_TYPE from,
+                               EFI_MEMORY_TYPE to) {
     const uint64_t end = start + pages * EFI_PAGE_SIZE;
     const auto holder = std::ranges::find_if(regions, [&](const auto& region) {
         return region.Type == from && region.PhysicalStart <= start && end <= end_of(region);
@@ -197,7 +201,8 @@ bool scripted_firmware::retype(uint64_t start, uint64_t pages, EFI_MEMORY_TYPE f
 
     const EFI_MEMORY_DESCRIPTOR whole = *holder;
     auto part = [&](EFI_MEMORY_TYPE type, uint64_t first, uint64_t last) {
-        return EFI_MEMORY_DESCRIPTOR{type, first, 0, (last - first) / EFI_PAGE_SIZE, whole.Attribute};
+        return EFI_MEMORY_DESCRIPTOR{type, first, 0, (last - first) / EFI_PAGE_SIZE,
+                                     whole.Attribute};
     };
     regions.insert(regions.erase(holder), {part(from, whole.PhysicalStart, start),
                                            part(to, start, end), part(from, end, end_of(whole))});
@@ -210,7 +215,8 @@ bool scripted_firmware::retype(uint64_t start, uint64_t pages, EFI_MEMORY_TYPE f
 EFI_STATUS scripted_firmware::allocate_pages(EFI_ALLOCATE_TYPE how, UINTN pages,
                                              EFI_PHYSICAL_ADDRESS& address) {
     if (how == AllocateAddress) {
-        return retype(address, pages, EfiConventionalMemory, EfiLoaderData) ? EFI_SUCCESS : EFI_NOT_FOUND;
+        return retype(address, pages, EfiConventionalMemory, EfiLoaderData) ? EFI_SUCCESS
+                                                                            : EFI_NOT_FOUND;
     }
     page_limits.push_back(address);
     for (size_t index = regions.size(); index-- > 0;) {
@@ -227,7 +233,8 @@ EFI_STATUS scripted_firmware::allocate_pages(EFI_ALLOCATE_TYPE how, UINTN pages,
 void scripted_firmware::offer_memory_services() {
     boot_.AllocatePages = [](auto how, auto type, UINTN pages, EFI_PHYSICAL_ADDRESS* address) {
         EXPECT_EQ(type, EfiLoaderData);
-        return fw().call("AllocatePages", [&] { return fw().allocate_pages(how, pages, *address); });
+        return fw().call("AllocatePages",
+                         [&] { return fw().allocate_pages(how, pages, *address); });
     };
     boot_.FreePages = [](EFI_PHYSICAL_ADDRESS address, UINTN pages) {
         EXPECT_TRUE(fw().retype(address, pages, EfiLoaderData, EfiConventionalMemory))
@@ -242,10 +249,12 @@ void scripted_firmware::offer_memory_services() {
         });
     };
     boot_.FreePool = [](void* buffer) {
-        EXPECT_EQ(std::ranges::count(fw().tables_, buffer, &EFI_CONFIGURATION_TABLE::VendorTable), 0)
+        EXPECT_EQ(std::ranges::count(fw().tables_, buffer, &EFI_CONFIGURATION_TABLE::VendorTable),
+                  0)
             << "a table is released while it is installed";
         const size_t size = fw().pools.at(buffer).size;
-        fw().last_freed_pool.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
+        fw().last_freed_pool.assign(static_cast<uint8_t*>(buffer),
+                                    static_cast<uint8_t*>(buffer) + size);
         fw().pools.erase(buffer);
         free(buffer);
         return fw().release("FreePool", pool_of(size));
@@ -272,7 +281,8 @@ void scripted_firmware::offer_memory_services() {
     };
 }
 
-std::vector<scripted_firmware::protocol_entry> scripted_firmware::offering(const EFI_GUID* protocol) const {
+std::vector<scripted_firmware::protocol_entry> scripted_firmware::offering(
+    const EFI_GUID* protocol) const {
     std::vector<protocol_entry> found = protocols_;
     std::erase_if(found, [&](const protocol_entry& entry) { return entry.protocol != *protocol; });
     return found;
@@ -296,7 +306,8 @@ void scripted_firmware::offer_protocol_services() {
             return EFI_SUCCESS;
         });
     };
-    boot_.LocateHandle = [](auto, const EFI_GUID* protocol, void*, UINTN* size, EFI_HANDLE* buffer) {
+    boot_.LocateHandle = [](auto, const EFI_GUID* protocol, void*, UINTN* size,
+                            EFI_HANDLE* buffer) {
         return fw().call("LocateHandle", [&] {
             const std::vector found = fw().offering(protocol);
             if (found.empty()) return EFI_NOT_FOUND;
@@ -373,18 +384,25 @@ void scripted_firmware::offer_runtime_services() {
                               UINTN* size, void* data) {
         return fw().call("GetVariable", [&] {
             const auto found = fw().variables.find(name);
-            if (found == fw().variables.end() || found->second.vendor != *vendor) return EFI_NOT_FOUND;
+            if (found == fw().variables.end() || found->second.vendor != *vendor) {
+                return EFI_NOT_FOUND;
+            }
             const variable& stored = found->second;
-            if (std::exchange(*size, stored.data.size()) < stored.data.size()) return EFI_BUFFER_TOO_SMALL;
+            if (std::exchange(*size, stored.data.size()) < stored.data.size()) {
+                return EFI_BUFFER_TOO_SMALL;
+            }
             std::ranges::copy(stored.data, static_cast<uint8_t*>(data));
             if (attributes != nullptr) *attributes = stored.attributes;
             return EFI_SUCCESS;
         });
     };
-    runtime_.SetVirtualAddressMap = [](UINTN size, UINTN step, uint32_t version, EFI_MEMORY_DESCRIPTOR* map) {
+    runtime_.SetVirtualAddressMap = [](UINTN size, UINTN step, uint32_t version,
+                                       EFI_MEMORY_DESCRIPTOR* map) {
         EXPECT_EQ(step, fw().descriptor_size);
         EXPECT_EQ(version, DESCRIPTOR_VERSION);
-        for (const auto& region : memory_map_view{map, size, step}) fw().virtual_map.push_back(region);
+        for (const auto& region : memory_map_view{map, size, step}) {
+            fw().virtual_map.push_back(region);
+        }
         return fw().call("SetVirtualAddressMap", [] { return EFI_SUCCESS; });
     };
 }

@@ -58,8 +58,9 @@ boot_outcome boot() {
 decompressor_memory::decompressor_memory() {
     arena_start = reinterpret_cast<uintptr_t>(arena.data());
     arena_end = arena_start + ARENA_SIZE;
-    pointer_table = {nullptr,    &arena_cursor,     nullptr,      &arena_live_count, &crc32_lookup_table,
-                     &arena_end, halt_with_message, &output_base, &machine_number,   &arena_start};
+    pointer_table = {
+        nullptr,    &arena_cursor,     nullptr,      &arena_live_count, &crc32_lookup_table,
+        &arena_end, halt_with_message, &output_base, &machine_number,   &arena_start};
 }
 
 void emit_character(char character) {

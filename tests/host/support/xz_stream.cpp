@@ -22,7 +22,9 @@ blob xz_stream(const blob& data, lzma_check check, lzma_vli branch_filter, uint3
 
     blob space(lzma_stream_buffer_bound(data.size()));
     lzma_stream encoder = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_stream_encoder(&encoder, &filters[branch_filter == NO_BRANCH_FILTER ? 1 : 0], check), LZMA_OK);
+    EXPECT_EQ(
+        lzma_stream_encoder(&encoder, &filters[branch_filter == NO_BRANCH_FILTER ? 1 : 0], check),
+        LZMA_OK);
     encoder.next_in = data.data();
     encoder.avail_in = data.size();
     encoder.next_out = space.data();

@@ -43,13 +43,16 @@ TEST(Entry, BootsOnFirmwareThatOffersNothing) {
     EXPECT_EQ(property(kernel.tree, "/", "#size-cells"), cells({2}));
     EXPECT_EQ(property(kernel.tree, "/chosen", "bootargs"), std::nullopt);
     EXPECT_EQ(property(kernel.tree, "/chosen", "tevra,initrd-start"), std::nullopt);
-    EXPECT_EQ(bytes_at(reinterpret_cast<uintptr_t>(firmware.table(RESERVATION_LIST_GUID)), 16), blob(16));
+    EXPECT_EQ(bytes_at(reinterpret_cast<uintptr_t>(firmware.table(RESERVATION_LIST_GUID)), 16),
+              blob(16));
 }
 
 TEST(Entry, RecordsTheProcessorAtBothEnds) {
     scripted_firmware firmware;
     scripted_processor = {.cpsr = 0x1da, .sctlr = 1, .hsctlr = 0x70};
-    firmware.before_call = [](const std::string&) { scripted_processor = {.cpsr = 0x1df, .sctlr = 0x51}; };
+    firmware.before_call = [](const std::string&) {
+        scripted_processor = {.cpsr = 0x1df, .sctlr = 0x51};
+    };
     ASSERT_TRUE(boot().kernel);
     EXPECT_THAT(firmware.console, HasSubstr("Entering in HYP mode with MMU disabled\n"));
     EXPECT_THAT(*static_cast<cpu_state_record*>(firmware.table(CPU_STATE_RECORD_GUID)),
@@ -63,7 +66,8 @@ TEST(Entry, NeedsLargePhysicalAddresses) {
         const bool has_lpae = vmsa == 5 || vmsa == 6 || vmsa == 7;
         EXPECT_EQ(boot().status, has_lpae ? EFI_SUCCESS : EFI_UNSUPPORTED) << vmsa;
         if (has_lpae) continue;
-        EXPECT_THAT(firmware.console, EndsWith(errors({"This LPAE kernel is not supported by your CPU"})));
+        EXPECT_THAT(firmware.console,
+                    EndsWith(errors({"This LPAE kernel is not supported by your CPU"})));
         EXPECT_EQ(firmware.system_table.NumberOfTableEntries, 0U);
         EXPECT_TRUE(firmware.holds_nothing());
     }
@@ -72,8 +76,9 @@ TEST(Entry, NeedsLargePhysicalAddresses) {
 TEST(Entry, EachFailureGivesItsMessagesAndReleasesInOrder) {
     const uint64_t top = RAM_START + RAM_BYTES;
     const std::string arguments = pool_of(12), screen = pool_of(64), map = pool_of(1280),
-                      reserve = pages_at(RAM_START + 0x3000, 0x2000), file = pages_at(top - 0x1000, 1),
-                      initrd = pages_at(top - 0x3000, 2), tree = pages_at(top - 0x203000, 512);
+                      reserve = pages_at(RAM_START + 0x3000, 0x2000),
+                      file = pages_at(top - 0x1000, 1), initrd = pages_at(top - 0x3000, 2),
+                      tree = pages_at(top - 0x203000, 512);
     const std::string no_handoff = "Failed to update FDT and exit boot services";
     constexpr EFI_STATUS SCRIPTED = EFI_DEVICE_ERROR;
     const struct {
@@ -83,20 +88,42 @@ TEST(Entry, EachFailureGivesItsMessagesAndReleasesInOrder) {
         strings messages, releases;
     } cases[]{
         {"AllocatePool", 1, SCRIPTED, {"allocate_pool() failed"}, {}},
-        {"InstallConfigurationTable", 1, SCRIPTED, {"install_configuration_table() failed"}, {pool_of(16)}},
+        {"InstallConfigurationTable",
+         1,
+         SCRIPTED,
+         {"install_configuration_table() failed"},
+         {pool_of(16)}},
         {"HandleProtocol", 1, SCRIPTED, {"Failed to get loaded image protocol"}, {}},
-        {"AllocatePool", 2, EFI_OUT_OF_RESOURCES, {"getting command line via LOADED_IMAGE_PROTOCOL"}, {}},
+        {"AllocatePool",
+         2,
+         EFI_OUT_OF_RESOURCES,
+         {"getting command line via LOADED_IMAGE_PROTOCOL"},
+         {}},
         {"AllocatePool", 3, SCRIPTED, {"Failed to parse options"}, {arguments}},
-        {"GetMemoryMap", 1, SCRIPTED,
+        {"GetMemoryMap",
+         1,
+         SCRIPTED,
          {"Unable to allocate memory for uncompressed kernel.", "Failed to relocate kernel"},
          {map, screen, arguments}},
-        {"OpenVolume", 1, SCRIPTED, {"Failed to open volume", "Failed to load device tree!"},
+        {"OpenVolume",
+         1,
+         SCRIPTED,
+         {"Failed to open volume", "Failed to load device tree!"},
          {reserve, screen, arguments}},
-        {"GetMemoryMap", 2, SCRIPTED, {"Unable to retrieve UEFI memory map.", no_handoff},
+        {"GetMemoryMap",
+         2,
+         SCRIPTED,
+         {"Unable to retrieve UEFI memory map.", no_handoff},
          {map, initrd, file, reserve, screen, arguments}},
-        {"AllocatePages", 4, EFI_LOAD_ERROR, {"Unable to allocate memory for new device tree.", no_handoff},
+        {"AllocatePages",
+         4,
+         EFI_LOAD_ERROR,
+         {"Unable to allocate memory for new device tree.", no_handoff},
          {map, initrd, file, reserve, screen, arguments}},
-        {"ExitBootServices", 1, EFI_LOAD_ERROR, {"Exit boot services failed.", no_handoff},
+        {"ExitBootServices",
+         1,
+         EFI_LOAD_ERROR,
+         {"Exit boot services failed.", no_handoff},
          {tree, map, initrd, file, reserve, screen, arguments}},
     };
     for (const auto& each : cases) {
@@ -108,11 +135,14 @@ TEST(Entry, EachFailureGivesItsMessagesAndReleasesInOrder) {
         firmware.set_load_options(u"quiet dtb=a");
         firmware.fail(each.call, SCRIPTED, each.occurrence);
         firmware.before_call = [&](const std::string& call) {
-            if (call == each.call && firmware.count(call) + 1 == each.occurrence) firmware.releases.clear();
+            if (call == each.call && firmware.count(call) + 1 == each.occurrence) {
+                firmware.releases.clear();
+            }
         };
 
         EXPECT_EQ(boot().status, each.status);
-        EXPECT_EQ(firmware.console, "EFI stub: Entering in SVC mode with MMU enabled\n" + errors(each.messages));
+        EXPECT_EQ(firmware.console,
+                  "EFI stub: Entering in SVC mode with MMU enabled\n" + errors(each.messages));
         EXPECT_EQ(firmware.releases, each.releases);
         EXPECT_EQ(firmware.table(FRAMEBUFFER_RECORD_GUID), nullptr);
     }
@@ -131,7 +161,8 @@ TEST(Entry, GoesOnAfterASoftFailure) {
         firmware.fail(call, EFI_NOT_FOUND, occurrence);
         const kernel_entry kernel = boot().kernel.value();
         EXPECT_THAT(firmware.console, EndsWith("enabled\n" + errors(messages)));
-        EXPECT_EQ(property(kernel.tree, "/chosen", "tevra,initrd-end").has_value(), firmware.count("LoadFile") == 2);
+        EXPECT_EQ(property(kernel.tree, "/chosen", "tevra,initrd-end").has_value(),
+                  firmware.count("LoadFile") == 2);
     }
 }
 
@@ -142,8 +173,8 @@ TEST(Entry, ReadsTreeFilesOnlyWhenSecureBootIsKnownToBeOff) {
         firmware.variables[u"SecureBoot"] = {EFI_GLOBAL_VARIABLE, secure_boot};
         firmware.set_load_options(u"xdtb=a");
         ASSERT_TRUE(boot().kernel);
-        EXPECT_THAT(firmware.console,
-                    HasSubstr(errors({"Ignoring DTB from command line."}) + "EFI stub: Generating empty DTB\n"));
+        EXPECT_THAT(firmware.console, HasSubstr(errors({"Ignoring DTB from command line."}) +
+                                                "EFI stub: Generating empty DTB\n"));
         EXPECT_EQ(firmware.count("OpenVolume"), 0U);
     }
 }
@@ -165,13 +196,17 @@ TEST(Entry, IgnoresAFirmwareTreeWithABadHeader) {
     blob tree = patched(board_tree(), 0, 0);
     firmware.set_table(EFI_DTB_TABLE_GUID, tree.data());
     ASSERT_TRUE(boot().kernel);
-    EXPECT_THAT(firmware.console, HasSubstr(errors({"Invalid header detected on UEFI supplied FDT, ignoring ..."}) +
-                                            "EFI stub: Generating empty DTB\n"));
+    EXPECT_THAT(firmware.console,
+                HasSubstr(errors({"Invalid header detected on UEFI supplied FDT, ignoring ..."}) +
+                          "EFI stub: Generating empty DTB\n"));
 }
 
 TEST(Entry, KeepsTheInitrdWithin512MiBOfTheKernel) {
     const std::vector<std::pair<uint64_t, uint64_t>> last_byte_by_ram_start{
-        {0x80200000, 0x9fffffff}, {0x80600000, 0xa03fffff}, {0xe0000000, 0xffffffff}, {0xf0000000, 0xffffffff}};
+        {0x80200000, 0x9fffffff},
+        {0x80600000, 0xa03fffff},
+        {0xe0000000, 0xffffffff},
+        {0xf0000000, 0xffffffff}};
     for (const auto& [ram_start, last_byte] : last_byte_by_ram_start) {
         scripted_firmware firmware;
         scripted_initrd provider{{}};

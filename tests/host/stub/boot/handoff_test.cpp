@@ -41,7 +41,8 @@ protected:
     void grow_before_exit(size_t times, uint64_t regions) {
         firmware.before_call = [this, times, regions](const std::string& call) {
             if (call != "ExitBootServices" || firmware.count(call) >= times) return;
-            firmware.regions.resize(firmware.regions.size() + regions, runtime_region(0x90000000, 1));
+            firmware.regions.resize(firmware.regions.size() + regions,
+                                    runtime_region(0x90000000, 1));
             firmware.change_map();
         };
     }
@@ -55,12 +56,15 @@ TEST_F(Handoff, CopiesTheTreeWithoutReservationsAndFillsChosen) {
         {"bootargs", text("root=a")},
         {"tevra,initrd-start", cells({0, 0xffff0000})},
         {"tevra,initrd-end", cells({1, 0})},
-        {"tevra,uefi-system-table", cells({static_cast<uint32_t>(system_table >> 32), static_cast<uint32_t>(system_table)})},
+        {"tevra,uefi-system-table",
+         cells({static_cast<uint32_t>(system_table >> 32), static_cast<uint32_t>(system_table)})},
         {"tevra,uefi-mmap-size", cells({static_cast<uint32_t>(firmware.regions.size() * 48)})},
         {"tevra,uefi-mmap-desc-size", cells({48})},
         {"tevra,uefi-mmap-desc-ver", cells({1})},
     };
-    for (const auto& [name, value] : expected) EXPECT_EQ(property(tree, "/chosen", name.c_str()), value) << name;
+    for (const auto& [name, value] : expected) {
+        EXPECT_EQ(property(tree, "/chosen", name.c_str()), value) << name;
+    }
     EXPECT_EQ(property(tree, "/", "model"), text("board"));
     EXPECT_EQ(fdt_num_mem_rsv(tree), 0);
 }
@@ -90,8 +94,9 @@ TEST_F(Handoff, RefusesATreeThatItCannotUse) {
 TEST_F(Handoff, RetriesOnceWithTheNewMapAndNoOtherCall) {
     grow_before_exit(1, 8);
     ASSERT_EQ(hand_off(board_tree(), 0), EFI_SUCCESS);
-    EXPECT_EQ(strings(firmware.calls.end() - 4, firmware.calls.end()),
-              (strings{"ExitBootServices", "GetMemoryMap", "ExitBootServices", "SetVirtualAddressMap"}));
+    EXPECT_EQ(
+        strings(firmware.calls.end() - 4, firmware.calls.end()),
+        (strings{"ExitBootServices", "GetMemoryMap", "ExitBootServices", "SetVirtualAddressMap"}));
     EXPECT_EQ(published_map(tree).size(), firmware.regions.size());
     EXPECT_EQ(firmware.virtual_map.size(), 10U);
     EXPECT_EQ(virtual_starts(firmware.virtual_map), virtual_starts(published_map(tree)));
@@ -129,12 +134,14 @@ TEST(VirtualMap, IsGivenWholeOrNotAtAll) {
         firmware.regions.resize(1);
         firmware.before_call = [&](const std::string& call) {
             if (call != "GetMemoryMap" || firmware.count(call) != 2) return;
-            firmware.regions.insert(firmware.regions.end(), runtime_regions, runtime_region(0x90000000, 1));
+            firmware.regions.insert(firmware.regions.end(), runtime_regions,
+                                    runtime_region(0x90000000, 1));
         };
         const addresses published = virtual_starts(published_map(boot().kernel.value().tree));
         const bool fits = runtime_regions <= FIRST_BUFFER_HOLDS;
         EXPECT_EQ(firmware.count("SetVirtualAddressMap"), fits ? 1U : 0U);
-        EXPECT_EQ(published, fits ? virtual_starts(firmware.virtual_map) : addresses(runtime_regions));
+        EXPECT_EQ(published,
+                  fits ? virtual_starts(firmware.virtual_map) : addresses(runtime_regions));
     }
 }
 
@@ -148,10 +155,8 @@ TEST(VirtualMap, FollowsTheOptionsAndTheFirmwaresProperties) {
         bool refused;
         addresses published, given;
     } cases[]{
-        {u"", 2, 0x80, false, assigned, assigned},
-        {u"", 1, 0x80, false, physical, physical},
-        {u"efi=novamap", 0, 0x80, false, physical, {}},
-        {u"", 0, 0x3f7f, false, physical, {}},
+        {u"", 2, 0x80, false, assigned, assigned},      {u"", 1, 0x80, false, physical, physical},
+        {u"efi=novamap", 0, 0x80, false, physical, {}}, {u"", 0, 0x3f7f, false, physical, {}},
         {u"", 0, 0x80, true, {0, 0, 0, 0}, assigned},
     };
     for (const auto& each : cases) {

@@ -15,8 +15,10 @@ TEST(Console, ConvertsUtf8AndShowsBadBytesAsThemselves) {
         {"a\nb\r\n", {u"a\r\nb\r\r\n"}},
         {"\u00e9\u20ac\U0001f600", {u"\u00e9\u20ac\U0001f600"}},
         {"\xc3x\xc0\x80\xc0\x8a", {u"\xc3x\xc0\x80\xc0\x8a"}},
-        {"\xed\xa0\x80\xf4\x90\x80\x80\xf8\xff\xe2\x82", {u"\xed\xa0\x80\xf4\x90\x80\x80\xf8\xff\xe2\x82"}},
-        {std::string(300, 'a'), {std::u16string(126, 'a'), std::u16string(126, 'a'), std::u16string(48, 'a')}},
+        {"\xed\xa0\x80\xf4\x90\x80\x80\xf8\xff\xe2\x82",
+         {u"\xed\xa0\x80\xf4\x90\x80\x80\xf8\xff\xe2\x82"}},
+        {std::string(300, 'a'),
+         {std::u16string(126, 'a'), std::u16string(126, 'a'), std::u16string(48, 'a')}},
         {std::string(125, 'a') + "\U0001f600b", {std::u16string(125, 'a') + u"\U0001f600", u"b"}},
     };
     for (const auto& [text, expected] : cases) {

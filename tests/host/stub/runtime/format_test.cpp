@@ -23,20 +23,47 @@ TEST(Format, Numbers) {
         int value;
         const char* expected;
     } cases[]{
-        {"%d", 0, "0"}, {"%.0d", 0, ""}, {"%.u", 0, ""}, {"%5.0d", 0, "     "}, {"%+.0d", 0, "+"},
-        {"%i", INT32_MIN, "-2147483648"}, {"%lu", -1, "4294967295"},
-        {"%hd", 0x18000, "-32768"}, {"%hu", 0x18000, "32768"}, {"%hhd", 0x1ff, "-1"},
-        {"%hhu", 0x1ff, "255"}, {"%.0hhu", 0x100, ""},
-        {"%05d", -7, "-0007"}, {"%-05d|", -7, "-7   |"}, {"%05.2d", -7, "  -07"},
-        {"%012.10d", -123, " -0000000123"}, {"% +d", 5, "+5"}, {"% d", 5, " 5"}, {"%+u", 5, "5"},
-        {"%#d", 12, "12"}, {"%#x", 0, "0x0"}, {"%#X", 0xab, "0XAB"}, {"%#.0x", 0, ""},
-        {"%#08x", 0x1f, "0x00001f"}, {"%#-8x|", 0x1f, "0x1f    |"},
-        {"%#o", 0, "0"}, {"%#o", 8, "010"}, {"%#.3o", 8, "010"}, {"%#.0o", 0, "0"},
+        {"%d", 0, "0"},
+        {"%.0d", 0, ""},
+        {"%.u", 0, ""},
+        {"%5.0d", 0, "     "},
+        {"%+.0d", 0, "+"},
+        {"%i", INT32_MIN, "-2147483648"},
+        {"%lu", -1, "4294967295"},
+        {"%hd", 0x18000, "-32768"},
+        {"%hu", 0x18000, "32768"},
+        {"%hhd", 0x1ff, "-1"},
+        {"%hhu", 0x1ff, "255"},
+        {"%.0hhu", 0x100, ""},
+        {"%05d", -7, "-0007"},
+        {"%-05d|", -7, "-7   |"},
+        {"%05.2d", -7, "  -07"},
+        {"%012.10d", -123, " -0000000123"},
+        {"% +d", 5, "+5"},
+        {"% d", 5, " 5"},
+        {"%+u", 5, "5"},
+        {"%#d", 12, "12"},
+        {"%#x", 0, "0x0"},
+        {"%#X", 0xab, "0XAB"},
+        {"%#.0x", 0, ""},
+        {"%#08x", 0x1f, "0x00001f"},
+        {"%#-8x|", 0x1f, "0x1f    |"},
+        {"%#o", 0, "0"},
+        {"%#o", 8, "010"},
+        {"%#.3o", 8, "010"},
+        {"%#.0o", 0, "0"},
         {"%#010o", 8, "0000000010"},
-        {"%05c|", 'A', "    A|"}, {"%-2.0c|", 'A', "A |"}, {"%lc", 0, ""}, {"%.0lc", 'A', "A"},
-        {"%lc", 0xd800, "\ufffd"}, {"%5lc", 0x20ac, "  \u20ac"}, {"%llc", 0x141, "A"},
+        {"%05c|", 'A', "    A|"},
+        {"%-2.0c|", 'A', "A |"},
+        {"%lc", 0, ""},
+        {"%.0lc", 'A', "A"},
+        {"%lc", 0xd800, "\ufffd"},
+        {"%5lc", 0x20ac, "  \u20ac"},
+        {"%llc", 0x141, "A"},
     };
-    for (const auto& each : cases) EXPECT_EQ(formatted(each.format, each.value), each.expected) << each.format;
+    for (const auto& each : cases) {
+        EXPECT_EQ(formatted(each.format, each.value), each.expected) << each.format;
+    }
 }
 
 TEST(Format, SixtyFourBitValuesAgreeWithTheHostLibrary) {
@@ -45,7 +72,8 @@ TEST(Format, SixtyFourBitValuesAgreeWithTheHostLibrary) {
     for (int round = 0; round < 3000; ++round) values.push_back(random() >> round % 64);
     for (const unsigned long long value : values) {
         std::array<char, 100> expected{};
-        snprintf(expected.data(), expected.size(), "%llu %lld %llo %llx", value, value, value, value);
+        snprintf(expected.data(), expected.size(), "%llu %lld %llo %llx", value, value, value,
+                 value);
         ASSERT_EQ(formatted("%llu %lld %llo %llx", value, value, value, value), expected.data());
     }
 }
@@ -57,7 +85,8 @@ TEST(Format, StarsPointersAndStrings) {
               "000012ab 0x000012ab 0000000012ab 12ab 000012ab");
     const std::array unterminated{'a', 'b'};
     EXPECT_EQ(formatted("%08s|%.2s|%c", "hello", unterminated.data(), 0), "   hello|ab|\0"s);
-    EXPECT_EQ(formatted("%ls|%.5s|%.6s|%4.3s", nullptr, nullptr, nullptr, nullptr), "(null)||(null)|    ");
+    EXPECT_EQ(formatted("%ls|%.5s|%.6s|%4.3s", nullptr, nullptr, nullptr, nullptr),
+              "(null)||(null)|    ");
 }
 
 TEST(Format, AnUnknownConversionEndsTheOutput) {
@@ -74,8 +103,18 @@ TEST(Format, APrecisionNeverCutsAUtf16Character) {
         EXPECT_EQ(formatted("%.*ls", static_cast<int>(precision), u"a\u00e9\u20ac\U0001f600z"),
                   "a\u00e9\u20ac\U0001f600z"s.substr(0, lengths[precision]));
     }
-    EXPECT_EQ(formatted("%.3ls|%.4ls", u"\xd800" "A", u"\xd800" "A"), "|\ufffdA");
-    EXPECT_EQ(formatted("%.2ls|%.3ls", u"\xdc00" "A", u"\xdc00" "A"), "|\ufffd");
+    EXPECT_EQ(formatted("%.3ls|%.4ls",
+                        u"\xd800"
+                        "A",
+                        u"\xd800"
+                        "A"),
+              "|\ufffdA");
+    EXPECT_EQ(formatted("%.2ls|%.3ls",
+                        u"\xdc00"
+                        "A",
+                        u"\xdc00"
+                        "A"),
+              "|\ufffd");
     EXPECT_EQ(formatted("%ls", u"\xd800\xd800\xdc00\xdbff\xdfff\xdc00\xd800"),
               "\ufffd\U00010000\U0010ffff\ufffd\ufffd");
 }

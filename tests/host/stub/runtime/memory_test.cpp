@@ -47,7 +47,8 @@ TEST(Snapshot, HoldsNothingAfterAFailure) {
 }
 
 TEST(Pages, AreCountedWithoutWrapping) {
-    const std::vector<std::pair<uint32_t, uint64_t>> cases{{1, 1}, {4096, 1}, {4097, 2}, {0xfffff001, 0x100000}};
+    const std::vector<std::pair<uint32_t, uint64_t>> cases{
+        {1, 1}, {4096, 1}, {4097, 2}, {0xfffff001, 0x100000}};
     for (const auto& [size, pages] : cases) {
         scripted_firmware firmware;
         firmware.regions = {free_region(0, 4096 * MIB)};
@@ -77,7 +78,10 @@ TEST(LowestFit, TakesTheFirstRegionThatSuits) {
         uintptr_t min_addr, expected;
     } cases[]{
         {{free_region(0x10000000, 16 * MIB), roomy, free_region(0, 64 * MIB)}, 1, 0, 0x80000000},
-        {{free_region(0, 64 * MIB, 0x100000), runtime_region(0x10000000, 0x10000), roomy}, 1, 0, 0x80000000},
+        {{free_region(0, 64 * MIB, 0x100000), runtime_region(0x10000000, 0x10000), roomy},
+         1,
+         0,
+         0x80000000},
         {{free_region(0, 34 * MIB)}, 0x200000, 0, 0},
         {{roomy}, 1, 0x80000001, 0x80001000},
         {{roomy}, 0x200000, 0x81c00001, 0x81e00000},
@@ -110,7 +114,8 @@ TEST(MoveImage, PrefersOneAddressThenTheLowestFit) {
     const blob image = pattern(5000);
     auto address = reinterpret_cast<uintptr_t>(image.data());
     auto move = [&](uint32_t image_bytes, uint32_t alloc_bytes) {
-        return move_image_to_allocation(&address, image_bytes, alloc_bytes, RAM_START + MIB, 0x10000, RAM_START + 1);
+        return move_image_to_allocation(&address, image_bytes, alloc_bytes, RAM_START + MIB,
+                                        0x10000, RAM_START + 1);
     };
     EXPECT_EQ(move(0, 1), EFI_INVALID_PARAMETER);
     EXPECT_EQ(move(2, 1), EFI_INVALID_PARAMETER);
@@ -131,7 +136,9 @@ TEST(ConfigurationTable, TheFirstEntryWithTheWholeGuidIsFound) {
 
     int near_miss = 0, first = 0, second = 0;
     std::array<EFI_CONFIGURATION_TABLE, 3> entries{
-        {{guid("00000001-0002-0003-0405-060708090a0c"), &near_miss}, {WANTED, &first}, {WANTED, &second}}};
+        {{guid("00000001-0002-0003-0405-060708090a0c"), &near_miss},
+         {WANTED, &first},
+         {WANTED, &second}}};
     firmware.system_table.ConfigurationTable = entries.data();
     firmware.system_table.NumberOfTableEntries = entries.size();
     EXPECT_EQ(firmware_table_by_guid(WANTED), &first);

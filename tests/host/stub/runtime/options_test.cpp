@@ -26,7 +26,8 @@ TEST(Options, TokensEndAtBlanksOutsideQuotes) {
             char* name = nullptr;
             char* value = nullptr;
             rest = take_next_token(rest, &name, &value);
-            tokens += '<' + std::string{name} + (value != nullptr ? '|' + std::string{value} : "") + '>';
+            tokens +=
+                '<' + std::string{name} + (value != nullptr ? '|' + std::string{value} : "") + '>';
         }
         EXPECT_EQ(tokens, expected);
     }

@@ -25,9 +25,17 @@ TEST(Text, NumbersEndAtTheFirstByteThatIsNoDigit) {
         uint64_t value;
         const char* rest;
     } cases[]{
-        {"0X1f", 0, 31, ""}, {"017", 0, 15, ""}, {"08", 0, 0, "8"}, {"0x", 0, 0, "x"},
-        {"19", 0, 19, ""}, {" 1", 0, 0, " 1"}, {"0x", 16, 0, ""}, {"fFg", 16, 255, "g"},
-        {"12abc", 10, 12, "abc"}, {"0x1", 10, 0, "x1"}, {"18446744073709551617", 10, 1, ""},
+        {"0X1f", 0, 31, ""},
+        {"017", 0, 15, ""},
+        {"08", 0, 0, "8"},
+        {"0x", 0, 0, "x"},
+        {"19", 0, 19, ""},
+        {" 1", 0, 0, " 1"},
+        {"0x", 16, 0, ""},
+        {"fFg", 16, 255, "g"},
+        {"12abc", 10, 12, "abc"},
+        {"0x1", 10, 0, "x1"},
+        {"18446744073709551617", 10, 1, ""},
     };
     for (const auto& each : cases) {
         const char* rest = nullptr;
@@ -45,8 +53,8 @@ TEST(SpareParsers, OneIntegerOfAList) {
         int32_t value;
         const char* rest;
     } cases[]{
-        {"12,7", 2, 12, "7"}, {"-4", 1, -4, ""}, {"3-5", 3, 3, "-5"}, {"x", 0, 0, "x"},
-        {"-x", 0, 0, "x"}, {"", 0, 99, ""}, {nullptr, 0, 99, nullptr},
+        {"12,7", 2, 12, "7"}, {"-4", 1, -4, ""}, {"3-5", 3, 3, "-5"},       {"x", 0, 0, "x"},
+        {"-x", 0, 0, "x"},    {"", 0, 99, ""},   {nullptr, 0, 99, nullptr},
     };
     for (auto each : cases) {
         int32_t value = 99;
@@ -82,8 +90,9 @@ TEST(SpareParsers, ListsStayInsideTheirArray) {
 
 TEST(SpareParsers, SizesAndTheFlagQuery) {
     const std::vector<std::tuple<const char*, uint64_t, const char*>> cases{
-        {"4Kb", 4096, "b"}, {"0x10M", 16 << 20, ""}, {"2g", 2ULL << 30, ""}, {"1t", 1ULL << 40, ""},
-        {"1P", 1ULL << 50, ""}, {"17E", 1ULL << 60, ""}, {"16", 16, ""}, {"3X", 3, "X"}};
+        {"4Kb", 4096, "b"},     {"0x10M", 16 << 20, ""}, {"2g", 2ULL << 30, ""},
+        {"1t", 1ULL << 40, ""}, {"1P", 1ULL << 50, ""},  {"17E", 1ULL << 60, ""},
+        {"16", 16, ""},         {"3X", 3, "X"}};
     for (const auto& [text, size, expected_rest] : cases) {
         const char* rest = nullptr;
         EXPECT_EQ(parse_size_with_suffix(text, &rest), size) << text;

@@ -12,7 +12,8 @@ const std::string NO_SEED = "EFI stub: WARNING: Failed to obtain seed from EFI_R
 const std::string RETAINING = "EFI stub: WARNING: Retaining bootloader-supplied seed only";
 
 void* leave_earlier_seed(scripted_firmware& firmware, uint32_t length) {
-    auto* record = static_cast<boot_seed_record*>(firmware.allocate(EfiACPIReclaimMemory, 4 + length));
+    auto* record =
+        static_cast<boot_seed_record*>(firmware.allocate(EfiACPIReclaimMemory, 4 + length));
     record->seed_length = length;
     std::ranges::copy(pattern(length), record->seed_data);
     firmware.set_table(BOOT_SEED_RECORD_GUID, record);
@@ -52,7 +53,8 @@ TEST(BootSeed, FallsBackToTheDefaultAlgorithm) {
     const scripted_rng rng;
     firmware.fail("GetRNG", EFI_UNSUPPORTED, 1);
     ASSERT_EQ(publish_boot_seed(), EFI_SUCCESS);
-    EXPECT_EQ(seed_in(firmware, firmware.table(BOOT_SEED_RECORD_GUID)), pattern(32, scripted_rng::DEFAULT_PATTERN));
+    EXPECT_EQ(seed_in(firmware, firmware.table(BOOT_SEED_RECORD_GUID)),
+              pattern(32, scripted_rng::DEFAULT_PATTERN));
     EXPECT_EQ(draw_random_bytes(5, drawn.data()), EFI_SUCCESS);
     EXPECT_EQ(drawn, pattern(5, scripted_rng::DEFAULT_PATTERN));
 }

@@ -24,7 +24,8 @@ constexpr uint32_t CURRENT = 2;
 
 const framebuffer_record* record_after_boot() {
     EXPECT_TRUE(boot().kernel);
-    return static_cast<framebuffer_record*>(scripted_firmware::current().table(FRAMEBUFFER_RECORD_GUID));
+    return static_cast<framebuffer_record*>(
+        scripted_firmware::current().table(FRAMEBUFFER_RECORD_GUID));
 }
 
 TEST(DisplayMode, FollowsTheRequestOrSaysWhyNot) {
@@ -59,8 +60,10 @@ TEST(DisplayMode, FollowsTheRequestOrSaysWhyNot) {
         parse_display_request(each.request);
         apply_display_request(&display);
         EXPECT_EQ(display.state.Mode, each.mode);
-        EXPECT_EQ(firmware.console, each.error.empty() ? "" : "EFI stub: ERROR: " + each.error + "\n");
-        EXPECT_EQ(firmware.count("SetMode") == 1, each.mode != CURRENT || each.error.starts_with("Failed"));
+        EXPECT_EQ(firmware.console,
+                  each.error.empty() ? "" : "EFI stub: ERROR: " + each.error + "\n");
+        EXPECT_EQ(firmware.count("SetMode") == 1,
+                  each.mode != CURRENT || each.error.starts_with("Failed"));
         EXPECT_TRUE(firmware.holds_nothing());
     }
 }
@@ -95,7 +98,8 @@ TEST(DisplayMode, ListsTheModesAndWaitsEvenWithoutAKeyboard) {
 
     firmware.system_table.ConIn = nullptr;
     apply_display_request(&display);
-    EXPECT_THAT(firmware.console, testing::EndsWith("ERROR: Unable to read key, continuing in 10 seconds\n"));
+    EXPECT_THAT(firmware.console,
+                testing::EndsWith("ERROR: Unable to read key, continuing in 10 seconds\n"));
     EXPECT_EQ(firmware.stalled_microseconds, 10'000'000U);
     EXPECT_EQ(firmware.count("SetMode"), 0U);
 }
@@ -110,30 +114,46 @@ TEST(Framebuffer, RecordHasItsFieldsAtFixedOffsets) {
         {mode_of(1920, 1080), 0x90000000, 32, 7680, 1, {8, 16, 8, 8, 8, 0, 8, 24}},
         {mode_of(16384, 10, RGB), 0x290000000, 32, 0, 3, {8, 0, 8, 8, 8, 16, 8, 24}},
         {{0, 600, 480, PixelBitMask, RGB_565, 640}, 0x1000, 16, 1280, 1, {5, 11, 6, 5, 5, 0, 0, 0}},
-        {mode_of(3, 1, PixelBitMask, {0x81000000, 0xff00, 0x7f, 0}), 0, 23, 8, 1, {8, 24, 8, 8, 7, 0, 0, 0}},
+        {mode_of(3, 1, PixelBitMask, {0x81000000, 0xff00, 0x7f, 0}),
+         0,
+         23,
+         8,
+         1,
+         {8, 24, 8, 8, 7, 0, 0, 0}},
     };
     for (const auto& each : cases) {
         scripted_firmware firmware;
         scripted_display display{{each.mode}};
         display.state.FrameBufferBase = each.base;
         const std::vector<std::pair<size_t, uint64_t>> fields{
-            {0x0f, 0x70}, {0x12, each.mode.HorizontalResolution}, {0x14, each.mode.VerticalResolution},
-            {0x16, each.depth}, {0x18, each.base}, {0x1c, each.line_bytes * each.mode.VerticalResolution},
-            {0x24, each.line_bytes}, {0x32, 1}, {0x36, each.features}, {0x3a, each.base >> 32}};
+            {0x0f, 0x70},
+            {0x12, each.mode.HorizontalResolution},
+            {0x14, each.mode.VerticalResolution},
+            {0x16, each.depth},
+            {0x18, each.base},
+            {0x1c, each.line_bytes * each.mode.VerticalResolution},
+            {0x24, each.line_bytes},
+            {0x32, 1},
+            {0x36, each.features},
+            {0x3a, each.base >> 32}};
         blob expected(64);
-        for (const auto& [offset, value] : fields) expected = patched(expected, offset, static_cast<uint32_t>(value));
+        for (const auto& [offset, value] : fields) {
+            expected = patched(expected, offset, static_cast<uint32_t>(value));
+        }
         std::ranges::copy(each.bits_and_lsb, &expected[0x26]);
 
         const framebuffer_record* record = record_after_boot();
         EXPECT_EQ(bytes_at(reinterpret_cast<uintptr_t>(record), 64), expected);
-        EXPECT_EQ(firmware.pools.at(firmware.table(FRAMEBUFFER_RECORD_GUID)).type, EfiRuntimeServicesData);
+        EXPECT_EQ(firmware.pools.at(firmware.table(FRAMEBUFFER_RECORD_GUID)).type,
+                  EfiRuntimeServicesData);
     }
 }
 
 TEST(Framebuffer, PrefersAUsableConsoleOutput) {
     for (const bool tagged : {false, true}) {
         const scripted_firmware firmware;
-        scripted_display unusable{{mode_of(1, 1, PixelBltOnly)}}, first{{mode_of(2, 2)}}, second{{mode_of(3, 3)}};
+        scripted_display unusable{{mode_of(1, 1, PixelBltOnly)}}, first{{mode_of(2, 2)}},
+            second{{mode_of(3, 3)}};
         unusable.tag_as_console();
         if (tagged) second.tag_as_console();
         EXPECT_EQ(record_after_boot()->width_px, tagged ? 3 : 2);
@@ -141,8 +161,11 @@ TEST(Framebuffer, PrefersAUsableConsoleOutput) {
 }
 
 TEST(Framebuffer, LeavesNoRecordAndNoMessageWithoutAnOutputToDescribe) {
-    const std::vector<std::pair<const char*, size_t>> failures{
-        {"AllocatePool", 4}, {"InstallConfigurationTable", 2}, {"AllocatePool", 5}, {"LocateHandle", 2}, {"HandleProtocol", 2}};
+    const std::vector<std::pair<const char*, size_t>> failures{{"AllocatePool", 4},
+                                                               {"InstallConfigurationTable", 2},
+                                                               {"AllocatePool", 5},
+                                                               {"LocateHandle", 2},
+                                                               {"HandleProtocol", 2}};
     for (const auto& [call, occurrence] : failures) {
         scripted_firmware firmware;
         const scripted_display display{{mode_of(640, 480)}};

@@ -15,7 +15,8 @@ TEST(Initrd, ArrivesBelowTheHardLimitWithTheSizeThatWasTransferred) {
     ASSERT_EQ(fetch_initrd_via_load_file2(nullptr, &addr, &size, 0, RAM_START + MIB), EFI_SUCCESS);
     EXPECT_EQ(bytes_at(addr, size), provider.contents);
     EXPECT_EQ(firmware.held_pages(), strings{pages_at(RAM_START + MIB - 0x3000, 3)});
-    EXPECT_EQ(firmware.console, "EFI stub: Loaded initrd from TEVRA_EFI_INITRD_MEDIA_GUID device path\n");
+    EXPECT_EQ(firmware.console,
+              "EFI stub: Loaded initrd from TEVRA_EFI_INITRD_MEDIA_GUID device path\n");
     EXPECT_EQ(fetch_initrd_via_load_file2(nullptr, &addr, nullptr, 0, 0), EFI_INVALID_PARAMETER);
 }
 

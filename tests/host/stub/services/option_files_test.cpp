@@ -19,7 +19,8 @@ struct loading {
     explicit loading(std::u16string_view options, uintptr_t soft_limit = 0xffffffff) {
         scripted_firmware& firmware = scripted_firmware::current();
         firmware.set_load_options(options);
-        status = load_option_named_files(&firmware.loaded_image, u"dtb=", 8, soft_limit, 0xffffffff, &addr, &size);
+        status = load_option_named_files(&firmware.loaded_image, u"dtb=", 8, soft_limit, 0xffffffff,
+                                         &addr, &size);
     }
 };
 
@@ -38,7 +39,8 @@ TEST(OptionFiles, FindsNamesWhereverTheOptionStands) {
         const loading loaded{options};
         EXPECT_EQ(volume.names_asked_for, names);
         EXPECT_EQ(firmware.count("OpenVolume"), names.empty() ? 0U : 1U);
-        EXPECT_EQ(std::tuple(loaded.status, loaded.addr, loaded.size), std::tuple(EFI_SUCCESS, 0U, 0U));
+        EXPECT_EQ(std::tuple(loaded.status, loaded.addr, loaded.size),
+                  std::tuple(EFI_SUCCESS, 0U, 0U));
     }
 }
 
@@ -61,7 +63,8 @@ TEST(OptionFiles, PassesTheSoftLimitOnlyForWantOfRoom) {
     EXPECT_EQ(loading(u"dtb=a", RAM_START + 0xfff).addr, TOP - 0x1000);
     firmware.fail("AllocatePages", EFI_NOT_FOUND, firmware.count("AllocatePages") + 1);
     EXPECT_EQ(loading(u"dtb=a", RAM_START + 0xfff).status, EFI_NOT_FOUND);
-    EXPECT_EQ(load_option_named_files(nullptr, u"dtb=", 8, 0, 0, nullptr, nullptr), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(load_option_named_files(nullptr, u"dtb=", 8, 0, 0, nullptr, nullptr),
+              EFI_INVALID_PARAMETER);
 }
 
 TEST(OptionFiles, EachFailureGivesItsMessageAndReleasesInOrder) {
@@ -91,10 +94,12 @@ TEST(OptionFiles, EachFailureGivesItsMessageAndReleasesInOrder) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.message);
         scripted_firmware firmware;
-        const scripted_volume volume{{{u"a", {pattern(10)}}, {u"d\\b", {pattern(5000), each.second_size}}}};
+        const scripted_volume volume{
+            {{u"a", {pattern(10)}}, {u"d\\b", {pattern(5000), each.second_size}}}};
         firmware.fail(each.call, EFI_DEVICE_ERROR, each.occurrence);
         const loading loaded{u"dtb=a dtb=d/b dtb=a"};
-        EXPECT_EQ(std::tuple(loaded.status, loaded.addr, loaded.size), std::tuple(each.status, UNWRITTEN, UNWRITTEN));
+        EXPECT_EQ(std::tuple(loaded.status, loaded.addr, loaded.size),
+                  std::tuple(each.status, UNWRITTEN, UNWRITTEN));
         EXPECT_EQ(firmware.console, "EFI stub: ERROR: " + each.message + "\n");
         EXPECT_EQ(firmware.releases, each.releases);
     }

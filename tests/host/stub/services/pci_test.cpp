@@ -47,7 +47,8 @@ TEST(Pci, AFailureCostsOnlyTheStepThatFailed) {
         scripted_pci_device first{1, 0x0604}, second{2, 0x0604};
         firmware.fail(each.call, EFI_DEVICE_ERROR, each.occurrence);
         quiesce_pci_bus_masters();
-        EXPECT_EQ(firmware.console, each.error.empty() ? "" : "EFI stub: ERROR: " + each.error + "\n");
+        EXPECT_EQ(firmware.console,
+                  each.error.empty() ? "" : "EFI stub: ERROR: " + each.error + "\n");
         EXPECT_EQ(firmware.disconnected.size(), each.detached);
         EXPECT_EQ(size_t{first.command == 0x0103} + size_t{second.command == 0x0103}, each.stopped);
         EXPECT_TRUE(firmware.holds_nothing());

@@ -14,7 +14,8 @@ void expect_record(const scripted_tpm& tpm, uint32_t length, uint32_t final_leng
     scripted_firmware& firmware = scripted_firmware::current();
     copy_tpm_event_log();
 
-    blob expected = patched(patched(patched(blob(12 + length), 0, length), 4, final_length), 8, tpm.format);
+    blob expected =
+        patched(patched(patched(blob(12 + length), 0, length), 4, final_length), 8, tpm.format);
     std::copy_n(tpm.log.begin(), length, &expected[9]);
     void* record = firmware.table(TPM_LOG_RECORD_GUID);
     ASSERT_NE(record, nullptr);
@@ -83,7 +84,8 @@ TEST(TpmLog, LeavesNoRecordWhenItCannotBeCopied) {
     } cases[]{
         {"GetEventLog"},
         {"InstallConfigurationTable"},
-        {.failing_call = "AllocatePool", .console = "EFI stub: ERROR: Unable to allocate memory for event log\n"},
+        {.failing_call = "AllocatePool",
+         .console = "EFI stub: ERROR: Unable to allocate memory for event log\n"},
         {"", 10, [](scripted_tpm& tpm) { tpm.location = 0; }},
         {"", 10, [](scripted_tpm& tpm) { tpm.last_entry = tpm.location - 8; }},
         {"", 0xffffffff - 72},       // The entry's size fits 32 bits, the log's does not.
@@ -91,7 +93,8 @@ TEST(TpmLog, LeavesNoRecordWhenItCannotBeCopied) {
     };
     for (const auto& each : cases) {
         scripted_firmware firmware;
-        scripted_tpm tpm{{first_agile_event(), patched(agile_event(10), EVENT_SIZE, each.last_event_size)}};
+        scripted_tpm tpm{
+            {first_agile_event(), patched(agile_event(10), EVENT_SIZE, each.last_event_size)}};
         each.damage(tpm);
         firmware.fail(each.failing_call, EFI_DEVICE_ERROR);
         copy_tpm_event_log();
