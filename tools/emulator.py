@@ -147,6 +147,9 @@ class Board:
             self.add("-kernel", self.file("application.efi", application))
         if options:
             self.add("-append", options)
+        # On a busy host EDK2 now and then loses its timer tick and waits for ever. Counting the
+        # board's time in instructions keeps the host's pauses out of it.
+        self.add("-icount", "shift=4")
         self.start("-drive", f"if=pflash,format=raw,readonly=on,file={EDK2_CODE}",
                    "-drive", f"if=pflash,format=raw,file={variables}")
 
