@@ -6,7 +6,7 @@ import struct
 import subprocess
 
 from elf import Elf
-from emulator import BOOTZ, RAM_BASE, U_BOOT_LOAD_ADDRESS, Board
+from emulator import BOOTZ, KERNEL_DESTINATION, U_BOOT_LOAD_ADDRESS, Board
 from make_image import Kernel, compress, link, named_path, read_kernel
 from project import TARGET_BUILD, Failure, run_tool
 from sample_kernel import sample_code
@@ -15,7 +15,6 @@ SAMPLE_SIZE = 21_600_000
 REFERENCE = TARGET_BUILD / "bench" / "reference.elf"
 REFERENCE_STREAM_ADDRESS = 0x40400000
 PLAIN_XZ = ["xz", "--check=crc32", "--arm", "--lzma2=preset=6,dict=32MiB"]
-KERNEL_DESTINATION = RAM_BASE + 0x8000
 TIME_LIMIT = 900
 
 
@@ -67,9 +66,9 @@ def measure(kernel):
         "  against plain xz": f"{len(stream) / len(plain.result()):.4f}",
         "bytes before the payload": f"{image['payload_start']:,}",
         "boot, instructions": f"{boot:,}",
-        "  for each inflated byte": f"{boot / size:.1f}",
+        "boot, for each byte": f"{boot / size:.1f}",
         "reference, instructions": f"{reference.result():,}",
-        "  for each inflated byte ": f"{reference.result() / size:.1f}",
+        "reference, for each byte": f"{reference.result() / size:.1f}",
         "boot against reference": f"{boot / reference.result():.3f}",
     }
 

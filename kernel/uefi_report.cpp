@@ -10,6 +10,7 @@
 #include "kernel/serial.h"
 #include "kernel_tables.h"
 #include "stub/runtime/memory_map.h"
+#include "stub/runtime/text.h"
 #include "uefi/system_table.h"
 
 namespace {
@@ -35,7 +36,7 @@ void report_chosen(const chosen_node& chosen) {
         const void* value = fdt_getprop_by_offset(chosen.tree, property, &name, &length);
         if (strcmp(name, CHOSEN_BOOTARGS) == 0) {
             report("/chosen %s = \"%.*s\"", name, length, value);
-        } else if (strstr(name, "tevra,") == name) {
+        } else if (text_starts_with(name, "tevra,")) {
             report("/chosen %s = %#x", name, chosen[name]);
         } else {
             report("/chosen %s (%d bytes)", name, length);
@@ -71,7 +72,7 @@ T* physical(T* pointer, memory_map_view map) {
 
 template <typename Record>
 const Record* record_if(const EFI_GUID& wanted, const EFI_CONFIGURATION_TABLE& table) {
-    if (memcmp(&table.VendorGuid, &wanted, sizeof wanted) != 0) return nullptr;
+    if (table.VendorGuid != wanted) return nullptr;
     return static_cast<const Record*>(table.VendorTable);
 }
 

@@ -19,6 +19,7 @@ EDK2_VARIABLES = pathlib.Path("/usr/share/AAVMF/AAVMF32_VARS.fd")
 
 RAM_BASE = 0x40000000
 RAM_SIZE = 1 << 30
+KERNEL_DESTINATION = RAM_BASE + 0x8000
 U_BOOT_LOAD_ADDRESS = 0x40400000
 U_BOOT_LOAD = f"load virtio 0 {U_BOOT_LOAD_ADDRESS:#x} tevra.img"
 BOOTZ = f"bootz {U_BOOT_LOAD_ADDRESS:#x} - ${{fdtcontroladdr}}"

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 using UINTN = uintptr_t;
 using BOOLEAN = bool;
@@ -35,6 +36,10 @@ struct EFI_GUID {
     std::array<uint8_t, 8> Data4;
 };
 static_assert(sizeof(EFI_GUID) == 16);
+
+inline bool operator==(const EFI_GUID& left, const EFI_GUID& right) {
+    return memcmp(&left, &right, sizeof left) == 0;
+}
 
 // From the registry form, "12345678-1234-1234-1234-123456789abc".
 consteval EFI_GUID guid(const char (&text)[37]) {

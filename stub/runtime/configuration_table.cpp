@@ -1,6 +1,5 @@
 #include "stub/runtime/configuration_table.h"
 
-#include <cstring>
 #include <span>
 
 #include "stub/runtime/firmware.h"
@@ -9,9 +8,7 @@ void* firmware_table_by_guid(EFI_GUID table_guid) {
     const std::span entries{firmware_system_table->ConfigurationTable,
                             firmware_system_table->NumberOfTableEntries};
     for (const EFI_CONFIGURATION_TABLE& entry : entries) {
-        if (memcmp(&entry.VendorGuid, &table_guid, sizeof table_guid) == 0) {
-            return entry.VendorTable;
-        }
+        if (entry.VendorGuid == table_guid) return entry.VendorTable;
     }
     return nullptr;
 }

@@ -30,8 +30,6 @@ public:
     [[nodiscard]] iterator begin() const { return {first_, step_}; }
     [[nodiscard]] const std::byte* end() const { return first_ + bytes_; }
 
-    [[nodiscard]] EFI_MEMORY_DESCRIPTOR* data() const { return &*begin(); }
-    [[nodiscard]] UINTN bytes() const { return bytes_; }
     [[nodiscard]] UINTN descriptor_size() const { return step_; }
 
 private:

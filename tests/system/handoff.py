@@ -6,12 +6,11 @@ import struct
 import zlib
 
 from elf import Elf
-from emulator import KERNEL_DONE, RAM_BASE, U_BOOT_LOAD_ADDRESS
+from emulator import KERNEL_DONE, U_BOOT_LOAD_ADDRESS
 from project import TARGET_BUILD
 from samples import padded
 
 MODES = {"user": 0x10, "FIQ": 0x11, "SVC": 0x13, "HYP": 0x1a, "system": 0x1f}
-DESTINATION = RAM_BASE + 0x8000
 NO_MACHINE = 0xffffffff
 BOOTEFI = f"bootefi {U_BOOT_LOAD_ADDRESS:#x} ${{fdtcontroladdr}}"
 

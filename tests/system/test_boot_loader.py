@@ -2,9 +2,9 @@
 
 import pytest
 
-from emulator import BOOTZ, RAM_BASE, Board
+from emulator import BOOTZ, KERNEL_DESTINATION, RAM_BASE, Board
 from samples import tree_with_memory
-from system.handoff import DESTINATION, NO_MACHINE, Handoff, start_directly
+from system.handoff import NO_MACHINE, Handoff, start_directly
 
 MACHINE = 0x8e0
 CLEAR_OF_THE_KERNEL = 0x44000000
@@ -19,11 +19,11 @@ def test_bootz(image, kernel, mode, cpu):
     with Board(hyp=mode == "HYP", cpu=cpu) as board:
         board.start_u_boot(image.flat_binary(), f"setenv machid {MACHINE:x}", BOOTZ)
         found = Handoff(board, kernel, mode)
-        assert (found.entered["address"], found.entered["r1"]) == (DESTINATION, MACHINE)
+        assert (found.entered["address"], found.entered["r1"]) == (KERNEL_DESTINATION, MACHINE)
         assert found.unpack(">I", found.entered["r2"]) == (0xd00dfeed,)
 
 
-def boot_directly(image, kernel, base, mode="SVC", parameters=None, r2=PARAMETERS, destination=DESTINATION):
+def boot_directly(image, kernel, base, mode="SVC", parameters=None, r2=PARAMETERS, destination=KERNEL_DESTINATION):
     """Tells whether the image moved itself."""
     binary = image.flat_binary()
     blocks = {base: binary + DIRTY_MEMORY, PARAMETERS: parameters or b"not a tree"}
@@ -40,15 +40,15 @@ def boot_directly(image, kernel, base, mode="SVC", parameters=None, r2=PARAMETER
 
 
 @pytest.mark.parametrize("mode", ["user", "SVC", "HYP", "FIQ", "system"])
-@pytest.mark.parametrize("base, moves", [(CLEAR_OF_THE_KERNEL, False), (RAM_BASE, True), (DESTINATION, True)])
+@pytest.mark.parametrize("base, moves", [(CLEAR_OF_THE_KERNEL, False), (RAM_BASE, True), (KERNEL_DESTINATION, True)])
 def test_any_mode_and_any_place(image, kernel, mode, base, moves):
     assert boot_directly(image, kernel, base, mode) == moves
 
 
 @pytest.mark.parametrize("r2, parameters, destination", [
-    (0, None, DESTINATION),
-    (PARAMETERS + 1, None, DESTINATION),
-    (PARAMETERS, tree_with_memory(RAM_BASE, 0x10000000), DESTINATION),
+    (0, None, KERNEL_DESTINATION),
+    (PARAMETERS + 1, None, KERNEL_DESTINATION),
+    (PARAMETERS, tree_with_memory(RAM_BASE, 0x10000000), KERNEL_DESTINATION),
     (PARAMETERS, MOVED_RAM, MOVED_DESTINATION),
 ], ids=["null", "unaligned", "tree", "tree that moves the RAM base"])
 def test_any_parameters(image, kernel, r2, parameters, destination):
@@ -77,7 +77,7 @@ def test_re_entry_from_firmware_that_left_the_mmu_off(image, kernel, mode):
     blocks = {CLEAR_OF_THE_KERNEL: image.flat_binary() + DIRTY_MEMORY, PARAMETERS: MOVED_RAM}
     with Board(hyp=mode == "HYP") as board:
         start_directly(board, blocks, CLEAR_OF_THE_KERNEL + image["start_from_uefi"], mode,
-                       r0=DESTINATION, r1=PARAMETERS, r2=len(MOVED_RAM))
+                       r0=KERNEL_DESTINATION, r1=PARAMETERS, r2=len(MOVED_RAM))
         found = Handoff(board, kernel, mode)
-        assert found.entered == {"address": DESTINATION, "r0": 0, "r1": NO_MACHINE, "r2": PARAMETERS}
-        assert found.unpack("<I", DESTINATION - 0x4000 + 4 * 0x401) == (0x40100c0e,)
+        assert found.entered == {"address": KERNEL_DESTINATION, "r0": 0, "r1": NO_MACHINE, "r2": PARAMETERS}
+        assert found.unpack("<I", KERNEL_DESTINATION - 0x4000 + 4 * 0x401) == (0x40100c0e,)

@@ -58,10 +58,6 @@ uint64_t end_of(const EFI_MEMORY_DESCRIPTOR& region) {
 
 }  // namespace
 
-bool operator==(const EFI_GUID& left, const EFI_GUID& right) {
-    return memcmp(&left, &right, sizeof left) == 0;
-}
-
 EFI_MEMORY_DESCRIPTOR free_region(uint64_t start, uint64_t size, uint64_t attribute) {
     return {EfiConventionalMemory, start, 0, size / EFI_PAGE_SIZE, attribute};
 }

@@ -120,5 +120,3 @@ private:
     blob load_options_;
     UINTN map_key_ = 1;
 };
-
-bool operator==(const EFI_GUID& left, const EFI_GUID& right);
