@@ -85,6 +85,12 @@ TEST(RamBase, ReadsOneWordOfABlockThatIsNoTree) {
     EXPECT_EQ(resolve_ram_base(0x48000000, nullptr), 0x48000000U);
 }
 
+TEST(RamBase, ReadsNoHeaderFieldOfATreeAtAnOddAddress) {
+    blob shifted = make_tree({}, {memory({0x80000000, 9})});
+    shifted.insert(shifted.begin(), 0);
+    EXPECT_EQ(resolve_ram_base(0x48000000, &shifted[1]), 0x48000000U);
+}
+
 TEST(RamBase, KeepsTheGuessForATreeThatHasNoEnd) {
     EXPECT_EQ(resolve_ram_base(0x48000000, endless_tree().data()), 0x48000000U);
 }
