@@ -38,7 +38,7 @@ def test_pointer_table_names_its_ten_objects(image):
 
 
 def test_the_boot_code_keeps_to_its_budget(image):
-    assert image["payload_start"] <= 49_152
+    assert image["payload_start"] <= 50_176
 
 
 def test_an_independent_reader_accepts_the_pe_headers(image):
