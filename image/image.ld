@@ -88,7 +88,7 @@ ASSERT(cpu_cache_op_dispatch < cpu_cache_op_table &&
        kernel_handoff < hyp_mmu_off_then_handoff &&
        hyp_mmu_off_then_handoff < start_from_uefi &&
        start_from_uefi < start_code_end,
-       "start-up code out of order: start_from_uefi would not clean all that runs uncached")
+       "start-up code out of order: start_from_uefi must clean the cache and hand-off routines")
 ASSERT(cache_routines_end - start_fixup_and_unpack <= RELOCATION_GAP - RELOCATION_ALIGN,
        "RELOCATION_GAP is too small: the copy could overwrite cache routines that are still to run")
 

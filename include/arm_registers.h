@@ -10,7 +10,7 @@
 #define PSR_I (1 << 7)
 #define PSR_A (1 << 8)
 
-// SCTLR. HSCTLR has M, C and TE in the same places.
+// SCTLR. HSCTLR has M, C, CP15BEN and TE in the same places.
 #define SCTLR_M (1 << 0)        // MMU or protection unit
 #define SCTLR_A (1 << 1)        // alignment checking
 #define SCTLR_C (1 << 2)        // data cache

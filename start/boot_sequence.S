@@ -8,6 +8,9 @@
 /* Covers startup_stack, the arena and a section_map above them, with about 1 MiB to spare. */
 #define EARLY_CACHES_MARGIN 0x104000
 
+/* Above a smaller kernel, the code of a moved copy still lies in the window. */
+#define EARLY_CACHES_KERNEL_LIMIT (WINDOW_SIZE - 0x100000)
+
 /* The bytes that one block load or store of the relocation moves. */
 #define COPY_BLOCK 32
 
@@ -56,6 +59,13 @@ routine start_from_boot_loader
         bl      resolve_ram_base
         add     r4, r0, #KERNEL_LOAD_OFFSET
 
+        @ Outside the window a moved copy could not execute, and a window that wraps is empty.
+        load_inflated_size r2
+        cmp     r4, #-WINDOW_SIZE
+        cmplo   r2, #EARLY_CACHES_KERNEL_LIMIT
+        orrhs   r4, r4, #CACHES_DEFERRED_BIT
+        bhs     start_recheck_placement
+
         @ With the destination a little above this code, section_map could land on the image.
         run_address r1, image_bss_end + EARLY_CACHES_MARGIN - 8
 early_caches_test:
@@ -75,8 +85,8 @@ routine start_recheck_placement
         load_inflated_size r9
         add     r9, r4, r9
 
-        add     r0, sp, #ARENA_SIZE + SECTION_MAP_SIZE
-        cmp     r4, r0
+        subs    r0, r4, sp              @ A sum could wrap at the top of memory.
+        cmphs   r0, #ARENA_SIZE + SECTION_MAP_SIZE
         bhs     start_fixup_and_unpack  @ The map and the kernel lie wholly above the arena.
         adr     r0, start_fixup_and_unpack
         cmp     r9, r0

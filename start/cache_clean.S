@@ -129,7 +129,7 @@ end_routine
 @ Line by line, unless the core can clean its whole data cache at once.
 @ In: r0 = start, r11 = end (exclusive).  Changes: r0-r2, r10, r11, flags.
 routine cache_v7_clean_range
-        allow_cp15_barriers r1
+        allow_cp15_barriers r1, SCTLR
         mov     r10, #0
         tst     r4, #CACHES_DEFERRED_BIT
         bne     2f

@@ -14,7 +14,6 @@
 
 #define SECTION_MAP_ALIGN_SHIFT 14
 #define WINDOW_ALIGN_SHIFT 18
-#define WINDOW_SIZE 0x10000000
 
 #define DACR_ALL_MANAGER 0xffffffff
 #define DACR_DOMAIN_0_CLIENT 0xfffffffd
@@ -87,7 +86,7 @@ routine mpu_v3_enable
 end_routine
 
 @ Maps all 4 GiB one to one. Cacheable are the 256 MiB window that starts at the map, and the two
-@ sections from the running code on.
+@ sections from start_recheck_placement on, below which nothing runs with the MMU on.
 @ In: r4 = kernel_destination, r6 = cache flags.  Out: r3 = section_map.
 @ Changes: r0-r3, r9, r10, flags.
 routine build_section_map
@@ -109,7 +108,7 @@ routine build_section_map
         adds    r1, r1, #1 << SECTION_SHIFT
         bcc     1b
 
-        mov     r0, pc
+        run_address r0, start_recheck_placement
         lsr     r0, r0, #SECTION_SHIFT
         orr     r2, r6, r0, lsl #SECTION_SHIFT
         orr     r2, r2, #SECTION_FULL_ACCESS
@@ -165,7 +164,7 @@ end_routine
 @ ARMv7. Without a virtual memory system only the caches go on.
 @ Changes: r0-r3, r6, r9-r12, lr, flags.
 routine mmu_v7_enable
-        allow_cp15_barriers r0
+        allow_cp15_barriers r0, SCTLR
         mov     r12, lr
         cp15_read ID_MMFR0, r11
         ands    r11, r11, #ID_MMFR0_VMSA_MASK

@@ -12,15 +12,19 @@ routine start_from_uefi
         mov     r8, r1
         mov     r5, r2
 
+        mrs     r6, cpsr
+        msr     spsr_cxsf, r6
+        and     r6, r6, #PSR_MODE_MASK
+        cmp     r6, #PSR_MODE_HYP
+        bne     1f
+        allow_cp15_barriers r0, HSCTLR
+
         @ The firmware loaded this code through the cache, and it turns the cache off under itself.
-        run_address r0, cpu_cache_op_dispatch
+1:      run_address r0, cpu_cache_op_dispatch
         adr     r1, .Lcode_end
         bl      caches_clean_range
 
-        mrs     r0, cpsr
-        msr     spsr_cxsf, r0
-        and     r0, r0, #PSR_MODE_MASK
-        cmp     r0, #PSR_MODE_HYP
+        cmp     r6, #PSR_MODE_HYP
         bne     .Lnot_hyp
         cp15_read HSCTLR, r1
         tst     r1, #SCTLR_M

@@ -14,6 +14,10 @@ def built_in_kernel(filler=b""):
     return bytes(binary)
 
 
+def kernel_of_size(size):
+    return built_in_kernel(bytes(size - len(built_in_kernel())))
+
+
 def cells(*values):
     return struct.pack(f">{len(values)}I", *values)
 

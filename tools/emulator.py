@@ -70,6 +70,12 @@ class Debugger:
         return b"".join(bytes.fromhex(self._ask(f"m{at:x},{min(1024, starts.stop - at):x}"))
                         for at in starts)
 
+    def register(self, number):
+        return int.from_bytes(bytes.fromhex(self._ask("g")[8 * number:8 * number + 8]), "little")
+
+    def step(self):
+        self._ask("s")
+
     def run_to(self, address):
         self._ask(f"Z1,{address:x},4")
         self._ask("c")
@@ -77,14 +83,14 @@ class Debugger:
 
 
 class Board:
-    """One run of the emulator, which ends with the `with` block."""
+    """One run of the emulator, which ends with the `with` block. The console is whole after that."""
 
-    def __init__(self, hyp=False, cpu="cortex-a15", echo=False, time_limit=TIME_LIMIT):
+    def __init__(self, hyp=False, cpu="cortex-a15", ram_size=RAM_SIZE, echo=False, time_limit=TIME_LIMIT):
         self._temporary = tempfile.TemporaryDirectory(prefix="tevra-")
         self.folder = pathlib.Path(self._temporary.name)
         self._arguments = [
             "-M", f"virt,highmem=off,virtualization={'on' if hyp else 'off'}", "-cpu", cpu,
-            "-m", f"{RAM_SIZE >> 20}", "-nic", "none", "-display", "none", "-monitor", "none",
+            "-m", f"{ram_size >> 20}", "-nic", "none", "-display", "none", "-monitor", "none",
             "-serial", "stdio", "-gdb", f"unix:{self.folder}/gdb,server=on,wait=off",
             "-qmp", f"unix:{self.folder}/qmp,server=on,wait=off"]
         self._echo = echo
@@ -101,7 +107,7 @@ class Board:
             self._debugger.close()
         if self._process:
             self._process.terminate()
-            self._process.communicate()
+            self._received += self._process.communicate()[0]
         self._temporary.cleanup()
 
     def file(self, name, contents):

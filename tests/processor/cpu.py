@@ -12,6 +12,7 @@ from unicorn import arm_const
 USER, SVC, SYSTEM, HYP = 0x10, 0x13, 0x1f, 0x1a
 MODE_MASK, FLAGS = 0x1f, 0xf0000000
 WORD = 0xffffffff
+CP15BEN = 0x20
 
 ARMV4_CORE = arm_const.UC_CPU_ARM_SA1100
 ARMV7_CORE = arm_const.UC_CPU_ARM_CORTEX_A15
@@ -144,6 +145,9 @@ class Cpu:
         name = CP15_NAMES.get(key) or CP15_OPERATIONS.get(key) or key
         register = REGISTER_NAMES[word >> 12 & 15]
         assert not key.startswith("4") or self.mode == HYP, f"{name} is undefined in this mode"
+        if name in ("drain", "cp15 isb") and self.system["MIDR"] == ARMV7_MIDR:
+            control = "HSCTLR" if self.mode == HYP else "SCTLR"
+            assert self.system[control] & CP15BEN, f"{name} is undefined without {control}.CP15BEN"
         if key in CP15_OPERATIONS:
             self.log.append(name)
 

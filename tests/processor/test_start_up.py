@@ -58,6 +58,11 @@ class Boot(Cpu):
         assert (self["r0"], self["r1"], self["r2"], self.machine) == (0, MACHINE, PARAMETERS, MACHINE)
         return self
 
+    def turns_caches_on_early(self):
+        self.run(self.base, until=self.address("start_recheck_placement"), r2=PARAMETERS)
+        assert (self.steps(), self["r4"]) in [("on", self.destination), ("", self.destination | 1)]
+        return self.steps() == "on"
+
     def steps(self):
         """The log, reduced to its turning points."""
         names = {"clean D": "clean", "unpack": "unpack", "drop branches": "off", "TTBR0": "on"}
@@ -125,10 +130,18 @@ def test_caches_wait_while_the_section_map_could_land_on_the_image(image):
     at_the_margin = DESTINATION - image["image_bss_end"] - 0x103ff8
     for base, early in [(at_the_test, True), (at_the_test - 4, False),
                         (at_the_margin, True), (at_the_margin + 4, False)]:
-        boot = Boot(image, base)
-        boot.run(base, until=boot.address("start_recheck_placement"), r2=PARAMETERS)
-        assert (boot.steps(), boot["r4"]) == (("on", DESTINATION) if early else ("", DESTINATION | 1))
+        assert Boot(image, base).turns_caches_on_early() == early
     assert Boot(image, RAM_BASE).from_boot_loader().steps() == "on unpack clean off"
+
+
+@pytest.mark.parametrize("ram_base, kernel_size, early", [
+    (0xefe00000, 0x1000, True), (0xf0000000, 0x1000, False),
+    (RAM_BASE, (255 << 20) - 1, True), (RAM_BASE, 255 << 20, False),
+])
+def test_caches_wait_while_a_copy_could_land_outside_the_window(image, ram_base, kernel_size, early):
+    boot = Boot(image, ram_base + 0x100000, ram_base)
+    boot.write_words(boot.address("inflated_size_trailer"), kernel_size)
+    assert boot.turns_caches_on_early() == early
 
 
 def test_the_hypervisor_stub_moves_with_the_image(image):
@@ -148,7 +161,7 @@ def test_the_copy_and_the_kernel_are_cleaned(small_image):
 
 
 @pytest.mark.parametrize("mode, system, working, deferred", [
-    (HYP, {"HSCTLR": 0x40001805}, HYP, False),
+    (HYP, {"HSCTLR": 0x40001805, "SCTLR": 0}, HYP, False),
     (HYP, {"HSCTLR": 0x40001804, "SCTLR": 0x21}, SVC | MASKED | 0x100, True),
     (SVC, {"SCTLR": 0x25}, SVC, False),
     (SVC, {"SCTLR": 0x24}, SVC, True),
@@ -167,4 +180,10 @@ def test_re_entry_from_uefi(small_image, mode, system, working, deferred):
         *([] if deferred else [lines_of(tree, tree + tree_bytes)]),
         lines_of(DESTINATION, DESTINATION + SMALL_KERNEL_SIZE)]
     if mode == HYP:
-        assert boot.system["HSCTLR"] == (0 if deferred else 0x1800)
+        assert boot.log[:2] == [("HSCTLR", system["HSCTLR"] | 0x20), "isb"]
+        assert boot.system["HSCTLR"] == (0 if deferred else 0x1820)
+    if working == HYP:
+        assert ("SCTLR", 0x20) in boot.log
+        switch = boot.log.index(("HSCTLR", 0x1825))
+        assert boot.log[switch + 1:switch + 3] == [("HVBAR", boot.address("handoff_hyp_vectors")), "isb"]
+        assert boot.log[-2:] == [("HSCTLR", 0x1820), "isb"]

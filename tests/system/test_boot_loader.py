@@ -3,7 +3,8 @@
 import pytest
 
 from emulator import BOOTZ, KERNEL_DESTINATION, RAM_BASE, Board
-from samples import tree_with_memory
+from make_image import Kernel, wrap
+from samples import kernel_of_size, tree_with_memory
 from system.handoff import NO_MACHINE, Handoff, start_directly
 
 MACHINE = 0x8e0
@@ -12,6 +13,7 @@ PARAMETERS = 0x48000000
 MOVED_RAM = tree_with_memory(0x40100000, 0x10000000)
 MOVED_DESTINATION = 0x40208000
 DIRTY_MEMORY = b"\xa5" * 0x12000
+RAM_UP_TO_4_GIB = (1 << 32) - RAM_BASE
 
 
 @pytest.mark.parametrize("mode, cpu", [("SVC", "cortex-a15"), ("HYP", "cortex-a15"), ("SVC", "cortex-a7")])
@@ -27,7 +29,7 @@ def boot_directly(image, kernel, base, mode="SVC", parameters=None, r2=PARAMETER
     """Tells whether the image moved itself."""
     binary = image.flat_binary()
     blocks = {base: binary + DIRTY_MEMORY, PARAMETERS: parameters or b"not a tree"}
-    with Board(hyp=mode == "HYP") as board:
+    with Board(hyp=mode == "HYP", ram_size=RAM_UP_TO_4_GIB) as board:
         start_directly(board, blocks, base, mode, r1=MACHINE, r2=r2)
         found = Handoff(board, kernel, "HYP" if mode == "HYP" else "SVC")
         assert found.entered == {"address": destination, "r0": 0, "r1": MACHINE, "r2": r2}
@@ -63,13 +65,33 @@ def test_both_sides_of_each_no_move_boundary(image, kernel):
             ] == [False, True, True, False]
 
 
+@pytest.mark.parametrize("kernel_size, base, ram_base, moves", [
+    pytest.param(0x400000, 0xf0100000, 0xf0000000, True, id="a move where the window wraps"),
+    pytest.param(0x4000, 0x600fef00, RAM_BASE, False, id="code across two sections outside the window"),
+    pytest.param(0x100000 - 0x8b00, 0xf0000000, 0xf0000000, True, id="the copy across two sections"),
+    pytest.param(0x1d7000, 0xfffdd000, 0xffe00000, True, id="an arena that ends just below 4 GiB"),
+])
+def test_places_at_the_edges_of_the_section_map(kernel_size, base, ram_base, moves):
+    kernel = kernel_of_size(kernel_size)
+    assert boot_directly(wrap(Kernel(kernel)), kernel, base, parameters=tree_with_memory(ram_base, 0x200000),
+                         destination=ram_base + 0x8000) == moves
+
+
 def test_a_damaged_payload_halts_and_the_kernel_is_not_entered(image):
     binary = bytearray(image.flat_binary())
     binary[image["inflated_size_trailer"] - 25] ^= 1  # In the check, after all is inflated.
     with Board() as board:
         board.add("-S")
         start_directly(board, {CLEAR_OF_THE_KERNEL: bytes(binary)}, CLEAR_OF_THE_KERNEL)
-        board.debugger.run_to(CLEAR_OF_THE_KERNEL + image["halt_with_message"])
+        debugger = board.debugger
+        debugger.run_to(CLEAR_OF_THE_KERNEL + image["halt_with_message"])
+        assert debugger.read(debugger.register(0), 80).startswith(b"XZ-compressed data is corrupt\0")
+
+        spin = CLEAR_OF_THE_KERNEL + image["_Z13spin_for_everv"]
+        debugger.run_to(spin)
+        debugger.step()
+        assert debugger.register(15) == spin
+    assert "kernel:" not in board.console
 
 
 @pytest.mark.parametrize("mode", ["SVC", "HYP"])

@@ -5,7 +5,7 @@ import pytest
 from emulator import BOOTZ, RAM_BASE, Board
 from make_image import Kernel, wrap
 from sample_kernel import sample_code
-from samples import built_in_kernel
+from samples import built_in_kernel, kernel_of_size
 from system.handoff import Handoff, start_directly
 
 ROOM_UNDER_UEFI = (32 << 20) - 0x5000
@@ -17,7 +17,7 @@ def kernel():
 
 
 def kernel_and_image_of(size):
-    kernel = built_in_kernel(bytes(size - len(built_in_kernel())))
+    kernel = kernel_of_size(size)
     return kernel, wrap(Kernel(kernel)).flat_binary()
 
 
