@@ -118,10 +118,11 @@ uint32_t final_events_size(const event_log& log) {
     if (table == nullptr) return 0;
 
     const auto events = reinterpret_cast<uintptr_t>(table + 1);
+    const uint32_t room_below_4_gib = UINT32_MAX - static_cast<uint32_t>(events);
     uint32_t sum = 0;
     for (auto left = static_cast<int32_t>(table->NumberOfEvents); left > 0; --left) {
         const uint32_t size = event2_size(events + sum, digest_sizes(log));
-        if (size == UNKNOWN_SIZE || size > UINT32_MAX - sum) break;
+        if (size == UNKNOWN_SIZE || size > room_below_4_gib - sum) break;
         sum += size;
     }
     return sum;

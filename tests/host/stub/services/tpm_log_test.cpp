@@ -1,8 +1,11 @@
 #include "stub/services/tpm_log.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "kernel_tables.h"
+#include "stub/runtime/pages.h"
 #include "tests/host/support/scripted_devices.h"
 
 namespace {
@@ -47,20 +50,26 @@ TEST(TpmLog, EndsBeforeALastEntryWhoseSizeIsUnknown) {
 
 TEST(TpmLog, CountsFinalEventsUpToTheFirstUnreadableOneEvenForAnEmptyLog) {
     const blob a = agile_event(2), b = agile_event(6);
+    constexpr uint32_t DATA_UP_TO_4_GIB = (uint64_t{1} << 32) - (RAM_START + 16 + 74 + 72);
     const std::vector<std::pair<blob, uint32_t>> cases{
         {final_events_table(2, {a, b}), 152},
         {final_events_table(0x100000001, {a, b}), 74},
         {final_events_table(0x80000000, {a, b}), 0},
         {final_events_table(0x7fffffff, {a, patched(b, SECOND_ALGORITHM, 0x0c), a}), 74},
         {final_events_table(3, {a, patched(b, EVENT_SIZE, 0xffffff80), a}), 74},
+        {final_events_table(2, {a, patched(b, EVENT_SIZE, DATA_UP_TO_4_GIB)}), 74},
+        {final_events_table(2, {a, patched(b, EVENT_SIZE, DATA_UP_TO_4_GIB - 1)}),
+         74 + 72 + DATA_UP_TO_4_GIB - 1},
     };
-    for (auto [table, final_length] : cases) {
+    for (const auto& [table, final_length] : cases) {
         scripted_firmware firmware;
         scripted_tpm tpm{{first_agile_event()}};
         tpm.last_entry = 0;
-        firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID, table.data());
+        uintptr_t page = 0;
+        ASSERT_EQ(claim_pages_below(EFI_PAGE_SIZE, &page, RAM_START + 0xfff), EFI_SUCCESS);
+        firmware.set_table(guid("1e2ed096-30e2-4254-bd89-863bbef82325"),
+                           memcpy(reinterpret_cast<void*>(page), table.data(), table.size()));
         expect_record(tpm, 0, final_length);
-        firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID, nullptr);
     }
 }
 
