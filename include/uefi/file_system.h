@@ -7,6 +7,7 @@ constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID =
 constexpr EFI_GUID EFI_FILE_INFO_ID = guid("09576e92-6d3f-11d2-8e39-00a0c969723b");
 
 constexpr uint64_t EFI_FILE_MODE_READ = 1;
+constexpr uint64_t EFI_FILE_DIRECTORY = 0x10;
 
 using EFI_TIME = std::array<uint32_t, 4>;
 

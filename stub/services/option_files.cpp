@@ -126,7 +126,10 @@ EFI_STATUS append_named_file(EFI_FILE_PROTOCOL* root, option_text& text, file_bu
         return log_failure(status, SEVERITY_ERROR "ERROR: Failed to allocate memory for files\n");
     }
 
-    status = read_whole(file, buffer.addr + offset, buffer.addr + buffer.total_bytes);
+    // A directory reads as one record at a time, and firmware may fault on an unaligned one.
+    status = (info.Attribute & EFI_FILE_DIRECTORY) != 0 && info.FileSize != 0
+                 ? EFI_LOAD_ERROR
+                 : read_whole(file, buffer.addr + offset, buffer.addr + buffer.total_bytes);
     if (status != EFI_SUCCESS) {
         return log_failure(status, SEVERITY_ERROR "ERROR: Failed to read file\n");
     }

@@ -18,11 +18,12 @@ def check_the_file_became_the_tree(found):
     assert found.line("tree")["reservations"] == 0
 
 
-def test_a_tree_file_from_the_edk2_shell(image, kernel):
+def test_the_edk2_shell_gets_control_back_after_a_directory_and_then_boots_a_tree_file(image, kernel):
+    script = b"fs0:\\tevra.efi dtb=trees/\r\nfs0:\\tevra.efi dtb=/trees/board.dtb\r\n"
     with Board() as board:
-        board.add_disk({"tevra.efi": image.flat_binary(), "trees/board.dtb": TREE,
-                        "startup.nsh": b"fs0:\\tevra.efi dtb=/trees/board.dtb\r\n"})
+        board.add_disk({"tevra.efi": image.flat_binary(), "trees/board.dtb": TREE, "startup.nsh": script})
         board.start_edk2()
+        board.expect("ERROR: Failed to read file\nEFI stub: ERROR: Failed to load device tree!\n")
         check_the_file_became_the_tree(Handoff(board, kernel))
 
 

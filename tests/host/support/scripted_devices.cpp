@@ -79,8 +79,9 @@ struct file_handle : EFI_FILE_PROTOCOL {
         const scripted_volume::file& file = *static_cast<file_handle*>(self)->source;
         return fw().call("GetInfo", [&] {
             memset(buffer, 0xee, *size);
-            static_cast<EFI_FILE_INFO*>(buffer)->FileSize =
-                file.reported_size.value_or(file.contents.size());
+            auto& info = *static_cast<EFI_FILE_INFO*>(buffer);
+            info.FileSize = file.reported_size.value_or(file.contents.size());
+            info.Attribute = file.attribute;
             return EFI_SUCCESS;
         });
     }
@@ -136,6 +137,8 @@ scripted_initrd::scripted_initrd(const blob& offered)
 
 scripted_rng::scripted_rng() : EFI_RNG_PROTOCOL{} {
     GetRNG = [](EFI_RNG_PROTOCOL*, const EFI_GUID* algorithm, UINTN size, uint8_t* value) {
+        EXPECT_TRUE(algorithm == nullptr ||
+                    *algorithm == guid("e43176d7-b6e8-4827-b784-7ffdc4b68561"));
         return fw().call("GetRNG", [&] {
             std::ranges::copy(pattern(size, algorithm != nullptr ? RAW_PATTERN : DEFAULT_PATTERN),
                               value);

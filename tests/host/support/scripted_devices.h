@@ -21,7 +21,9 @@ struct scripted_volume : EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
     struct file {
         blob contents;
         std::optional<uint64_t> reported_size = {};
+        uint64_t attribute = ARCHIVE;
     };
+    static constexpr uint64_t DIRECTORY = 0x10, ARCHIVE = 0x20;
     static constexpr size_t LONGEST_READ = 1000;
 
     std::map<std::u16string, file> files;

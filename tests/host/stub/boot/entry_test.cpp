@@ -45,6 +45,11 @@ TEST(Entry, BootsOnFirmwareThatOffersNothing) {
     EXPECT_EQ(property(kernel.tree, "/chosen", "tevra,initrd-start"), std::nullopt);
     EXPECT_EQ(bytes_at(reinterpret_cast<uintptr_t>(firmware.table(RESERVATION_LIST_GUID)), 16),
               blob(16));
+
+    // The kernel reads the final map and the two records after the exit.
+    for (const auto& [buffer, pool] : firmware.pools) {
+        EXPECT_EQ(pool.type, EfiLoaderData) << pool_of(pool.size);
+    }
 }
 
 TEST(Entry, RecordsTheProcessorAtBothEnds) {
@@ -181,10 +186,11 @@ TEST(Entry, ReadsTreeFilesOnlyWhenSecureBootIsKnownToBeOff) {
 
 TEST(Entry, FallsBackFromEmptyFilesToTheFirmwaresTreeAndNeverReleasesThat) {
     scripted_firmware firmware;
-    const scripted_volume volume{{{u"empty", {}}}};
+    const scripted_volume volume{
+        {{u"empty", {}}, {u"folder", {{}, 0, scripted_volume::DIRECTORY}}}};
     blob tree = board_tree();
     firmware.set_table(EFI_DTB_TABLE_GUID, tree.data());
-    firmware.set_load_options(u"dtb=empty");
+    firmware.set_load_options(u"dtb=empty dtb=folder");
     firmware.fail("ExitBootServices", EFI_DEVICE_ERROR);
     EXPECT_EQ(boot().status, EFI_LOAD_ERROR);
     EXPECT_THAT(firmware.console, HasSubstr("Using DTB from configuration table\n"));

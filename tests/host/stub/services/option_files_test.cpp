@@ -79,6 +79,7 @@ TEST(OptionFiles, EachFailureGivesItsMessageAndReleasesInOrder) {
         EFI_STATUS status;
         std::string message;
         strings releases;
+        uint64_t second_attribute = scripted_volume::ARCHIVE;
     } cases[]{
         {"HandleProtocol", 1, 5000, EFI_DEVICE_ERROR, "Failed to handle fs_proto", {}},
         {"OpenVolume", 1, 5000, EFI_DEVICE_ERROR, "Failed to open volume", {}},
@@ -87,6 +88,8 @@ TEST(OptionFiles, EachFailureGivesItsMessageAndReleasesInOrder) {
         {"AllocatePages", 2, 5000, EFI_DEVICE_ERROR, no_memory, before_growth},
         {"Read", 3, 5000, EFI_DEVICE_ERROR, "Failed to read file", after_growth},
         {"", 0, 5001, EFI_LOAD_ERROR, "Failed to read file", after_growth},
+        {"", 0, 5000, EFI_LOAD_ERROR, "Failed to read file", after_growth,
+         scripted_volume::DIRECTORY | scripted_volume::ARCHIVE},
         {"", 0, 0x100000001, EFI_OUT_OF_RESOURCES, no_memory, before_growth},
         {"", 0, 0xfffffff8, EFI_OUT_OF_RESOURCES, no_memory, before_growth},
         {"AllocatePages", 2, 0xfffff000 - 9, EFI_OUT_OF_RESOURCES, no_memory, before_growth},
@@ -95,7 +98,8 @@ TEST(OptionFiles, EachFailureGivesItsMessageAndReleasesInOrder) {
         SCOPED_TRACE(each.message);
         scripted_firmware firmware;
         const scripted_volume volume{
-            {{u"a", {pattern(10)}}, {u"d\\b", {pattern(5000), each.second_size}}}};
+            {{u"a", {pattern(10)}},
+             {u"d\\b", {pattern(5000), each.second_size, each.second_attribute}}}};
         firmware.fail(each.call, EFI_DEVICE_ERROR, each.occurrence);
         const loading loaded{u"dtb=a dtb=d/b dtb=a"};
         EXPECT_EQ(std::tuple(loaded.status, loaded.addr, loaded.size),
