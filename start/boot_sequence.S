@@ -8,7 +8,7 @@
 /* Covers startup_stack, the arena and a section_map above them, with about 1 MiB to spare. */
 #define EARLY_CACHES_MARGIN 0x104000
 
-/* Above a smaller kernel, the code of a moved copy still lies in the window. */
+/* With a kernel smaller than this, the code of a moved copy still lies in the window. */
 #define EARLY_CACHES_KERNEL_LIMIT (WINDOW_SIZE - 0x100000)
 
 /* The bytes that one block load or store of the relocation moves. */

@@ -185,8 +185,8 @@ TEST_F(MutatedInput, PayloadsNeverInflateToAWrongKernel) {
     const blob stream = xz_stream(kernel);
     blob output(4 * MIB);  // A damaged chunk header may claim up to 2 MiB.
     auto is_refused = [&](const blob& payload) {
-        std::fill_n(output.begin(), kernel.size(),
-                    0);  // No round may pass on an earlier one's work.
+        // The right kernel of an earlier round would hide a false success.
+        std::fill_n(output.begin(), kernel.size(), 0);
         return unpack_xz_buffer(payload.data(), static_cast<uint32_t>(payload.size()),
                                 output.data(), [](const char*) {}) != 0;
     };
